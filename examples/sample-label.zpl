@@ -1,0 +1,5 @@
+^XA
+^CF0,40
+^FO50,50^FDtagpush sample label^FS
+^FO50,110^BY2^BCN,80,Y,N,N^FD0123456789^FS
+^XZ

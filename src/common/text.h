@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Text helpers. Every text in the program is held as UTF-8 in a std::string.
+namespace tagpush::text {
+
+/// Decodes UTF-8 bytes, putting U+FFFD in place of each maximal invalid sequence.
+std::string decode_utf8_replacing(std::string_view bytes);
+
+/// Decodes UTF-8 bytes, dropping every byte that is not part of a valid sequence.
+std::string decode_utf8_dropping(std::string_view bytes);
+
+/// Tells whether `bytes` is valid UTF-8 throughout.
+bool is_valid_utf8(std::string_view bytes);
+
+/// Decodes UTF-16LE to UTF-8; no value for an odd length or an unpaired surrogate.
+std::optional<std::string> decode_utf16le(std::string_view bytes);
+
+/// Removes Unicode white space (ASCII controls 0x09-0x0D and 0x1C-0x1F, space, NEL, NBSP and the
+/// other white-space code points) from both ends of a UTF-8 text.
+std::string trim(std::string_view text);
+
+/// Upper-cases the ASCII letters of a UTF-8 text; other characters stay as they are.
+std::string to_upper(std::string_view text);
+
+/// Deletes every occurrence of `what` from `text`, left to right.
+std::string remove_all(std::string_view text, std::string_view what);
+
+/// Tells whether `what` occurs in `text`.
+inline bool contains(std::string_view text, std::string_view what) {
+  return text.find(what) != std::string_view::npos;
+}
+
+}  // namespace tagpush::text

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "usb_printer.h"
+
+// Runs a command under a set of simulated USB printers and reports what happened.
+namespace sim {
+
+/// The outcome of one run.
+struct RunResult {
+  int exit_status = -1;  ///< the exit status, or 128 + signal number when killed by a signal
+  std::string out;       ///< everything the command wrote to standard output
+  std::string err;       ///< everything the command wrote to standard error
+  std::vector<UsbPrinterRecord> printers;  ///< one record per printer, in the order given
+};
+
+/// Attaches `printers` (any number, none included) as emulated USB devices, runs `argv` (argv[0]
+/// found through PATH or given as a path) with them visible to libusb, waits for it and returns
+/// its output and each printer's record. `env` entries are added to the child's environment,
+/// replacing variables of the same name (PATH, for instance). Standard input is /dev/null.
+RunResult run(const std::vector<UsbPrinterSpec>& printers, const std::vector<std::string>& argv,
+              const std::map<std::string, std::string>& env = {});
+
+}  // namespace sim

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A simulated USB label printer: what it looks like on the bus, how it answers, and what it saw.
+namespace sim {
+
+/// One step of a printer's answer to a command.
+struct ReplyStep {
+  enum class Kind {
+    kPacket,      ///< one IN packet carrying `data` (split at wMaxPacketSize if longer)
+    kGap,         ///< wait `ms` milliseconds before the next step
+    kZeroLength,  ///< a zero-length IN packet
+    kReadError,   ///< the pending IN read fails with an I/O error
+  };
+  Kind kind = Kind::kPacket;
+  std::string data;
+  int ms = 0;
+};
+
+/// An answer the printer gives once the bytes it received since its last answer hold `trigger`
+/// and end in a line feed; an empty trigger answers any command. After the last step the printer
+/// stays silent until the next command.
+struct ReplyRule {
+  std::string trigger;
+  std::vector<ReplyStep> steps;
+};
+
+/// The endpoint layout of interface 0.
+enum class EndpointLayout {
+  kOutThenIn,       ///< bulk OUT 0x01, then bulk IN 0x81
+  kInThenOut,       ///< bulk IN 0x81 listed before bulk OUT 0x01
+  kNoIn,            ///< bulk OUT only
+  kNoOut,           ///< bulk IN only
+  kInterrupt,       ///< interrupt OUT then interrupt IN
+};
+
+/// How one simulated USB printer looks and behaves.
+struct UsbPrinterSpec {
+  uint16_t vendor_id = 0x3A71;
+  uint16_t product_id = 0x6102;
+  std::string product = "Label Printer";
+  /// The serial string; no value means the device descriptor names none (iSerialNumber 0).
+  std::optional<std::string> serial = "K000001";
+  /// The serial string's descriptor request fails (a stall).
+  bool serial_unreadable = false;
+  EndpointLayout layout = EndpointLayout::kOutThenIn;
+  uint16_t max_packet_size = 64;
+  std::vector<ReplyRule> replies;
+  /// SET_CONFIGURATION fails.
+  bool refuse_set_configuration = false;
+  /// Every OUT transfer fails.
+  bool refuse_write = false;
+};
+
+/// What one simulated USB printer saw during a run.
+struct UsbPrinterRecord {
+  /// Every byte received on its OUT endpoint, in order.
+  std::string received;
+  /// The size of each OUT transfer, in order.
+  std::vector<size_t> out_transfers;
+  /// The requests that reached it, in order, one short text each (for instance
+  /// "SET_CONFIGURATION 1", "GET_STRING 0", "GET_STRING 2", "CLAIM 0", "OUT 0x01 12", "IN 0x81").
+  std::vector<std::string> requests;
+};
+
+}  // namespace sim
