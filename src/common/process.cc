@@ -1,0 +1,157 @@
+#include "common/process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/error.h"
+#include "common/unique_fd.h"
+
+extern char** environ;
+
+namespace tagpush::process {
+namespace {
+
+bool is_executable_file(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+// The search path, as the shell and posix_spawnp see it.
+std::string search_path() {
+  if (const char* path = std::getenv("PATH")) return path;
+  size_t size = ::confstr(_CS_PATH, nullptr, 0);
+  if (size == 0) return "/bin:/usr/bin";
+  std::string path(size, '\0');
+  ::confstr(_CS_PATH, path.data(), size);
+  path.resize(size - 1);
+  return path;
+}
+
+Error start_failure(std::string_view name, std::string_view why) {
+  return Error("Cannot start " + std::string(name) + ": " + std::string(why));
+}
+
+// Owns a posix_spawn_file_actions_t for the time of one start.
+class FileActions {
+ public:
+  FileActions() {
+    if (int error = ::posix_spawn_file_actions_init(&actions_)) {
+      throw Error(std::string("Cannot prepare a program start: ") + std::strerror(error));
+    }
+  }
+  ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+};
+
+void check(int error, std::string_view name) {
+  if (error) throw start_failure(name, std::strerror(error));
+}
+
+std::string read_to_end(int fd) {
+  std::string output;
+  char buffer[1 << 14];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Error(std::string("Cannot read a program's output: ") + std::strerror(errno));
+    }
+    if (n == 0) return output;
+    output.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      throw Error(std::string("Cannot wait for a program: ") + std::strerror(errno));
+    }
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+std::optional<std::string> find_program(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string_view::npos) {
+    std::string path(name);
+    if (is_executable_file(path)) return path;
+    return std::nullopt;
+  }
+  std::string directories = search_path();
+  size_t start = 0;
+  for (;;) {
+    size_t end = directories.find(':', start);
+    std::string directory = directories.substr(start, end - start);
+    // An empty entry stands for the current directory.
+    std::string candidate = (directory.empty() ? "." : directory) + "/" + std::string(name);
+    if (is_executable_file(candidate)) return candidate;
+    if (end == std::string::npos) return std::nullopt;
+    start = end + 1;
+  }
+}
+
+Outcome run(std::string_view name, const std::vector<std::string>& arguments,
+            StandardError standard_error) {
+  // posix_spawnp reports a program it cannot execute either as an error or as a child ending
+  // with status 127, depending on the C library; finding the file first makes the answer the
+  // same everywhere, and a status of 127 stays the program's own.
+  std::optional<std::string> path = find_program(name);
+  if (!path) throw start_failure(name, "no such program on the search path");
+
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) check(errno, name);
+  UniqueFd read_end(pipe_ends[0]);
+  UniqueFd write_end(pipe_ends[1]);
+
+  FileActions actions;
+  check(::posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDOUT_FILENO), name);
+  if (standard_error == StandardError::kDiscard) {
+    check(
+        ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0),
+        name);
+  }
+
+  std::string program(name);
+  std::vector<std::string> words;
+  words.reserve(arguments.size() + 1);
+  words.push_back(program);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  check(::posix_spawn(&pid, path->c_str(), actions.get(), nullptr, argv.data(), environ), name);
+  // Our copy of the write end must go, or the read below never sees the end of the output.
+  write_end.reset();
+
+  Outcome outcome;
+  try {
+    outcome.output = read_to_end(read_end.get());
+  } catch (...) {
+    wait_for(pid);
+    throw;
+  }
+  outcome.status = wait_for(pid);
+  return outcome;
+}
+
+}  // namespace tagpush::process

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Running a host program by name, without a shell, and collecting what it prints.
+namespace tagpush::process {
+
+/// Where the program's standard error goes.
+enum class StandardError {
+  kDiscard,  ///< to /dev/null
+  kInherit,  ///< to this program's own standard error
+};
+
+/// How a program that could be started ended, and what it printed on standard output.
+struct Outcome {
+  /// The exit status; 128 plus the signal number when a signal ended the program.
+  int status = 0;
+  /// Everything the program wrote to standard output, as bytes.
+  std::string output;
+};
+
+/// Finds the executable file that a program name stands for: a name holding "/" is taken as
+/// a path, any other is looked up in the directories of the search path (PATH, or the system's
+/// default path when PATH is unset) in order. No value when there is none.
+std::optional<std::string> find_program(std::string_view name);
+
+/// Starts `name` with `arguments` (not counting the name itself), found as find_program finds
+/// it, with no shell in between; captures its standard output to its end and waits for it with
+/// no time limit. Standard input is this program's own. Throws Error when the program cannot be
+/// started; an exit status that is not 0 is no failure here.
+Outcome run(std::string_view name, const std::vector<std::string>& arguments,
+            StandardError standard_error);
+
+}  // namespace tagpush::process

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What the Wi-Fi mode prints for a printer's replies.
+namespace tagpush::wifi {
+
+/// The report on a reply to the connection script: no value when the reply holds "0.0.0.0"
+/// anywhere (the printer got no address), else "Connected to " and the reply without its
+/// "WIRESET" echo and then without "+OK=", nothing trimmed.
+std::optional<std::string> connection_report(std::string_view reply);
+
+/// A scan reply without every "+IND=SCAN", then without every "+OK".
+std::string scan_report(std::string_view reply);
+
+/// An address reply without every "+OK=".
+std::string address_report(std::string_view reply);
+
+}  // namespace tagpush::wifi
