@@ -26,6 +26,10 @@ class Device {
   /// throws Error on failure.
   void claim_interface();
 
+  /// Gives interface 0 back if it is claimed, so that the configuration can be set again;
+  /// throws Error on failure.
+  void release_interface();
+
  private:
   void release();
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+#include "usb/device.h"
+
+namespace tagpush::cli {
+
+/// Prints "Failed to send to {product}: {error}", the product name read anew from the device.
+/// A failure of that read is not caught: it ends the run.
+void report_send_failure(usb::Device& device, std::string_view error);
+
+}  // namespace tagpush::cli

@@ -1,0 +1,50 @@
+// The entry point: parse, dispatch, and turn a failure that nothing caught into status 3.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/dispatch.h"
+#include "cli/help.h"
+#include "cli/options.h"
+#include "cli/parser.h"
+
+namespace {
+
+// Exit statuses besides 0 and the modes' own 1.
+constexpr int kRefused = 2;
+constexpr int kUncaughtFailure = 3;
+
+void write(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+int run(const std::vector<std::string>& words) {
+  using namespace tagpush::cli;
+  ParseResult parsed = parse(words);
+  if (std::holds_alternative<HelpRequested>(parsed)) {
+    write(stdout, help_screen());
+    return 0;
+  }
+  if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
+    write(stderr,
+          usage_line() + "\n" + std::string(kProgramName) + ": error: " + refusal->message + "\n");
+    return kRefused;
+  }
+  return dispatch(std::get<Args>(parsed));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& failure) {
+    write(stderr, "tagpush: " + std::string(failure.what()) + "\n");
+  } catch (...) {
+    write(stderr, "tagpush: unknown failure\n");
+  }
+  return kUncaughtFailure;
+}

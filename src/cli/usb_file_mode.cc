@@ -1,0 +1,22 @@
+#include "cli/usb_file_mode.h"
+
+#include "cli/failure_line.h"
+#include "common/error.h"
+#include "usb/transfers.h"
+
+namespace tagpush::cli {
+
+int run_usb_file_mode(std::vector<usb::Device>& printers, const std::string& file) {
+  bool any_failed = false;
+  for (usb::Device& printer : printers) {
+    try {
+      usb::send_file_to_printer(printer, file);
+    } catch (const Error& error) {
+      any_failed = true;
+      report_send_failure(printer, error.what());
+    }
+  }
+  return any_failed ? 1 : 0;
+}
+
+}  // namespace tagpush::cli

@@ -1,0 +1,135 @@
+#include "usb/transfers.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/file.h"
+#include "common/output.h"
+#include "common/text.h"
+#include "usb/device_strings.h"
+#include "usb/endpoints.h"
+#include "usb/usb_error.h"
+
+namespace tagpush::usb {
+namespace {
+
+// Each piece of a write gets its own limit, so a large file is not cut off by its size alone.
+constexpr unsigned int kWritePieceTimeoutMs = 5000;
+// A device that never stops answering would otherwise fill the memory.
+constexpr std::size_t kReplyLimit = 16 * 1024 * 1024;
+// Used when an endpoint reports a packet size of 0, which no working device does.
+constexpr std::size_t kFallbackPacketSize = 64;
+
+struct ConfigDescriptorDeleter {
+  void operator()(libusb_config_descriptor* config) const { libusb_free_config_descriptor(config); }
+};
+using ConfigDescriptor = std::unique_ptr<libusb_config_descriptor, ConfigDescriptorDeleter>;
+
+// Makes the first configuration the active one, even when it is active already.
+void set_configuration(Device& device) {
+  libusb_config_descriptor* raw = nullptr;
+  int rc = libusb_get_config_descriptor(device.device(), 0, &raw);
+  if (rc != LIBUSB_SUCCESS) throw usb_error("cannot read the first configuration", rc);
+  ConfigDescriptor first(raw);
+  libusb_device_handle* handle = device.handle();
+  // The configuration cannot change while an interface is claimed, by us or by a printer
+  // driver of the operating system; such a driver is detached and the request tried again.
+  device.release_interface();
+  rc = libusb_set_configuration(handle, first->bConfigurationValue);
+  if (rc == LIBUSB_ERROR_BUSY && libusb_detach_kernel_driver(handle, 0) == LIBUSB_SUCCESS) {
+    rc = libusb_set_configuration(handle, first->bConfigurationValue);
+  }
+  if (rc != LIBUSB_SUCCESS) throw usb_error("cannot set the configuration", rc);
+}
+
+// Looks the endpoint up in the configuration active now.
+std::optional<Endpoint> active_endpoint(Device& device, Direction direction) {
+  libusb_config_descriptor* raw = nullptr;
+  int rc = libusb_get_active_config_descriptor(device.device(), &raw);
+  if (rc != LIBUSB_SUCCESS) throw usb_error("cannot read the active configuration", rc);
+  ConfigDescriptor active(raw);
+  return find_endpoint(*active, direction);
+}
+
+// One transfer of the endpoint's own type.
+int transfer(Device& device, const Endpoint& endpoint, unsigned char* data, std::size_t length,
+             int& transferred, unsigned int timeout_ms) {
+  auto size = static_cast<int>(length);
+  return endpoint.is_interrupt() ? libusb_interrupt_transfer(device.handle(), endpoint.address,
+                                                             data, size, &transferred, timeout_ms)
+                                 : libusb_bulk_transfer(device.handle(), endpoint.address, data,
+                                                        size, &transferred, timeout_ms);
+}
+
+// Writes all of `data` to the OUT endpoint, in order, as consecutive pieces.
+void write_all(Device& device, std::string& data) {
+  std::optional<Endpoint> endpoint = active_endpoint(device, Direction::kOut);
+  if (!endpoint) throw Error("No OUT endpoint found");
+  device.claim_interface();
+  const std::size_t piece = write_piece_size(endpoint->max_packet_size);
+  auto* bytes = reinterpret_cast<unsigned char*>(data.data());
+  for (std::size_t offset = 0; offset < data.size(); offset += piece) {
+    int transferred = 0;
+    int rc = transfer(device, *endpoint, bytes + offset, std::min(piece, data.size() - offset),
+                      transferred, kWritePieceTimeoutMs);
+    if (rc != LIBUSB_SUCCESS) throw usb_error("cannot write to the printer", rc);
+  }
+}
+
+void end_with_line_feed(std::string& data) {
+  if (data.empty() || data.back() != '\n') data.push_back('\n');
+}
+
+// The part of the report lines that names the printer; both strings are read after the write.
+std::string printer_label(Device& device) {
+  std::string product = read_product_name(device);
+  std::string serial = read_serial_string(device);
+  return product + ", Serial=" + serial;
+}
+
+}  // namespace
+
+void send_file_to_printer(Device& device, const std::string& filename) {
+  set_configuration(device);
+  std::string data = read_file(filename);
+  end_with_line_feed(data);
+  write_all(device, data);
+  report("Sent " + std::to_string(data.size()) + " bytes to printer: " + printer_label(device));
+}
+
+void send_command(Device& device, std::string_view command) {
+  set_configuration(device);
+  std::string data(command);
+  end_with_line_feed(data);
+  write_all(device, data);
+  report("Sent to printer: " + printer_label(device));
+}
+
+std::string read_response(Device& device, int timeout_ms) {
+  // libusb reads a limit of 0 as none at all, under which a silent printer is waited for forever.
+  if (timeout_ms <= 0) throw Error("the time limit of a read must be at least 1 ms");
+  std::optional<Endpoint> endpoint = active_endpoint(device, Direction::kIn);
+  if (!endpoint) throw Error("No IN endpoint found");
+  device.claim_interface();
+  const std::size_t packet =
+      endpoint->max_packet_size != 0 ? endpoint->max_packet_size : kFallbackPacketSize;
+  std::vector<unsigned char> buffer(packet);
+  std::string reply;
+  for (;;) {
+    int received = 0;
+    int rc = transfer(device, *endpoint, buffer.data(), packet, received,
+                      static_cast<unsigned int>(timeout_ms));
+    if (rc != LIBUSB_SUCCESS && rc != LIBUSB_ERROR_TIMEOUT) {
+      throw usb_error("cannot read from the printer", rc);
+    }
+    reply.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(received));
+    if (reply.size() > kReplyLimit) throw Error("the printer's reply is longer than 16 MiB");
+    // A time-out or a zero-length packet ends the reply; a short packet does not.
+    if (rc == LIBUSB_ERROR_TIMEOUT || received == 0) break;
+  }
+  return text::trim(text::decode_utf8_replacing(reply));
+}
+
+}  // namespace tagpush::usb
