@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,5 +24,18 @@ struct RunResult {
 /// replacing variables of the same name (PATH, for instance). Standard input is /dev/null.
 RunResult run(const std::vector<UsbPrinterSpec>& printers, const std::vector<std::string>& argv,
               const std::map<std::string, std::string>& env = {});
+
+/// Less common ways to run.
+struct RunOptions {
+  /// The command writes straight to this process's standard output and error instead of having
+  /// them captured (RunResult::out and err stay empty).
+  bool pass_output = false;
+  /// A command still running after this long is killed (SIGKILL), so a hang cannot stall a suite.
+  std::chrono::milliseconds time_limit{60000};
+};
+
+/// As above, with options.
+RunResult run(const std::vector<UsbPrinterSpec>& printers, const std::vector<std::string>& argv,
+              const std::map<std::string, std::string>& env, const RunOptions& options);
 
 }  // namespace sim

@@ -31,11 +31,11 @@ struct ReplyRule {
 
 /// The endpoint layout of interface 0.
 enum class EndpointLayout {
-  kOutThenIn,       ///< bulk OUT 0x01, then bulk IN 0x81
-  kInThenOut,       ///< bulk IN 0x81 listed before bulk OUT 0x01
-  kNoIn,            ///< bulk OUT only
-  kNoOut,           ///< bulk IN only
-  kInterrupt,       ///< interrupt OUT then interrupt IN
+  kOutThenIn,  ///< bulk OUT 0x01, then bulk IN 0x81
+  kInThenOut,  ///< bulk IN 0x81 listed before bulk OUT 0x01
+  kNoIn,       ///< bulk OUT only
+  kNoOut,      ///< bulk IN only
+  kInterrupt,  ///< interrupt OUT then interrupt IN
 };
 
 /// How one simulated USB printer looks and behaves.
@@ -47,12 +47,19 @@ struct UsbPrinterSpec {
   std::optional<std::string> serial = "K000001";
   /// The serial string's descriptor request fails (a stall).
   bool serial_unreadable = false;
+  /// Raw bString bytes of the serial string descriptor (what follows bLength and bDescriptorType),
+  /// sent as they are in place of the UTF-16LE encoding of `serial`; lets a test give a malformed
+  /// descriptor (odd length, unpaired surrogate). With a value the device names a serial string
+  /// even when `serial` has none.
+  std::optional<std::string> serial_descriptor;
+  /// The manufacturer string (iManufacturer).
+  std::string manufacturer = "Kestova";
   EndpointLayout layout = EndpointLayout::kOutThenIn;
   uint16_t max_packet_size = 64;
   std::vector<ReplyRule> replies;
   /// SET_CONFIGURATION fails.
   bool refuse_set_configuration = false;
-  /// Every OUT transfer fails.
+  /// Every OUT transfer fails: the OUT endpoint stalls and the bytes are not taken.
   bool refuse_write = false;
 };
 

@@ -1,0 +1,190 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace sim {
+namespace {
+
+/// Closes a descriptor when it goes.
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+/// Owns a posix_spawn_file_actions_t.
+struct FileActions {
+  posix_spawn_file_actions_t actions;
+  FileActions() { posix_spawn_file_actions_init(&actions); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+};
+
+void make_pipe(Fd& read_end, Fd& write_end) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
+  read_end.fd = fds[0];
+  write_end.fd = fds[1];
+}
+
+/// Reads both pipes until both reach their end; kills `pid` once `deadline` passes. Returns
+/// whether it had to kill.
+bool drain(pid_t pid, Fd& out_fd, Fd& err_fd, std::string& out, std::string& err,
+           std::chrono::steady_clock::time_point deadline) {
+  bool killed = false;
+  char buffer[65536];
+  while (out_fd.fd >= 0 || err_fd.fd >= 0) {
+    pollfd fds[2];
+    nfds_t count = 0;
+    Fd* owners[2];
+    std::string* sinks[2];
+    if (out_fd.fd >= 0) {
+      fds[count] = {out_fd.fd, POLLIN, 0};
+      owners[count] = &out_fd;
+      sinks[count++] = &out;
+    }
+    if (err_fd.fd >= 0) {
+      fds[count] = {err_fd.fd, POLLIN, 0};
+      owners[count] = &err_fd;
+      sinks[count++] = &err;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    int ready =
+        ::poll(fds, count, killed ? 2000 : static_cast<int>(std::max<long>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      if (killed) break;  // something else holds the pipes open: stop waiting for it
+      ::kill(pid, SIGKILL);
+      killed = true;
+      continue;
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        owners[i]->reset();
+      }
+    }
+  }
+  return killed;
+}
+
+int wait_for(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& killed) {
+  int status = 0;
+  while (true) {
+    pid_t done = ::waitpid(pid, &status, killed ? 0 : WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+    if (done == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::kill(pid, SIGKILL);
+        killed = true;
+      } else {
+        ::usleep(1000);
+      }
+    }
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> environment_with(
+    const std::map<std::string, std::string>& overrides) {
+  std::map<std::string, std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text = *entry;
+    size_t eq = text.find('=');
+    if (eq == std::string::npos) continue;
+    env.emplace(text.substr(0, eq), text.substr(eq + 1));
+  }
+  for (const auto& [name, value] : overrides) env[name] = value;
+  return env;
+}
+
+ChildResult run_child(const std::vector<std::string>& argv,
+                      const std::map<std::string, std::string>& env, const ChildOptions& options) {
+  if (argv.empty()) throw std::runtime_error("no command to run");
+  std::vector<std::string> env_texts;
+  for (const auto& [name, value] : env) env_texts.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& text : env_texts) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (std::string& arg : args) argp.push_back(arg.data());
+  argp.push_back(nullptr);
+
+  Fd out_read, out_write, err_read, err_write;
+  FileActions files;
+  posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (options.capture) {
+    make_pipe(out_read, out_write);
+    make_pipe(err_read, err_write);
+    posix_spawn_file_actions_adddup2(&files.actions, out_write.fd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&files.actions, err_write.fd, STDERR_FILENO);
+  }
+
+  // posix_spawnp searches the PATH of this process, so look the name up in the child's PATH.
+  std::string program = argv[0];
+  if (program.find('/') == std::string::npos) {
+    auto path = env.find("PATH");
+    std::string dirs = path != env.end() ? path->second : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+      size_t end = dirs.find(':', start);
+      if (end == std::string::npos) end = dirs.size();
+      std::string dir = dirs.substr(start, end - start);
+      std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+      if (::access(candidate.c_str(), X_OK) == 0) {
+        program = candidate;
+        break;
+      }
+      start = end + 1;
+    }
+  }
+
+  pid_t pid = 0;
+  int rc = ::posix_spawnp(&pid, program.c_str(), &files.actions, nullptr, argp.data(), envp.data());
+  if (rc != 0) {
+    throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+  }
+  out_write.reset();
+  err_write.reset();
+
+  ChildResult result;
+  const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
+  bool killed = false;
+  if (options.capture) killed = drain(pid, out_read, err_read, result.out, result.err, deadline);
+  result.exit_status = wait_for(pid, deadline, killed);
+  result.killed_for_time = killed;
+  return result;
+}
+
+}  // namespace sim

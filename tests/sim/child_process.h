@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+// Running a command as a child process, for the simulator.
+namespace sim {
+
+/// How a child ended and what it wrote.
+struct ChildResult {
+  int exit_status = -1;  ///< the exit status, or 128 + signal number when killed by a signal
+  std::string out;       ///< its standard output, when captured
+  std::string err;       ///< its standard error, when captured
+  bool killed_for_time = false;  ///< it ran past the time limit and was killed
+};
+
+/// How to run a child.
+struct ChildOptions {
+  /// Capture standard output and error; otherwise the child writes to this process's own.
+  bool capture = true;
+  /// The child is killed (SIGKILL) once it has run this long.
+  std::chrono::milliseconds time_limit{60000};
+};
+
+/// This process's environment with `overrides` put in (replacing variables of the same name).
+std::map<std::string, std::string> environment_with(
+    const std::map<std::string, std::string>& overrides);
+
+/// Starts `argv` (argv[0] looked up through PATH in `env`, unless it holds a slash) with exactly
+/// the environment `env` and standard input from /dev/null, reads its output while it runs and
+/// waits for its end. Throws std::runtime_error when it cannot be started.
+ChildResult run_child(const std::vector<std::string>& argv,
+                      const std::map<std::string, std::string>& env, const ChildOptions& options);
+
+}  // namespace sim

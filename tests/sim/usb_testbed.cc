@@ -1,0 +1,128 @@
+#include "usb_testbed.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+
+#include "usb_descriptors.h"
+
+namespace sim {
+namespace {
+
+std::string hex_string(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 0x0F]);
+  }
+  return out;
+}
+
+std::string device_node(int devnum) {
+  char text[32];
+  std::snprintf(text, sizeof text, "bus/usb/001/%03d", devnum);
+  return text;
+}
+
+/// One device in umockdev's record format.
+std::string record(const std::string& sysfs_path, int devnum, const std::string& descriptors) {
+  const std::string node = device_node(devnum);
+  const std::string n = std::to_string(devnum);
+  return "P: /devices/" + sysfs_path + "\nN: " + node +
+         "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device" + "\nE: DEVNAME=/dev/" + node +
+         "\nE: BUSNUM=001\nE: DEVNUM=" + node.substr(node.size() - 3) +
+         "\nA: busnum=1\nA: devnum=" + n + "\nA: bConfigurationValue=1\nA: speed=480" +
+         "\nH: descriptors=" + hex_string(descriptors) + "\n\n";
+}
+
+void add(UMockdevTestbed* testbed, const std::string& text) {
+  GError* error = nullptr;
+  if (!umockdev_testbed_add_from_string(testbed, text.c_str(), &error)) {
+    std::string message = error != nullptr ? error->message : "unknown error";
+    if (error != nullptr) g_error_free(error);
+    throw std::runtime_error("cannot add an emulated USB device: " + message);
+  }
+}
+
+/// Puts the testbeds of this process in /dev/shm unless TMPDIR names a place: removing a testbed
+/// from a disk-backed /tmp takes tens of milliseconds, from memory one or two. GLib reads TMPDIR
+/// once, so the variable is set just for that first read and this process's environment (which
+/// the commands run inherit) stays as it was.
+void prefer_memory_backed_tmp() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (std::getenv("TMPDIR") != nullptr || ::access("/dev/shm", W_OK | X_OK) != 0) return;
+    ::setenv("TMPDIR", "/dev/shm", 0);
+    g_get_tmp_dir();
+    ::unsetenv("TMPDIR");
+  });
+}
+
+}  // namespace
+
+std::vector<std::string> port_names(size_t count) {
+  std::vector<std::string> sorted;
+  for (size_t port = 1; port <= count; ++port) sorted.push_back("1-" + std::to_string(port));
+  std::sort(sorted.begin(), sorted.end());
+  return {sorted.rbegin(), sorted.rend()};
+}
+
+UsbTestbed::UsbTestbed(const std::vector<UsbPrinterSpec>& printers) {
+  prefer_memory_backed_tmp();
+  testbed_ = umockdev_testbed_new();
+  gchar* root = umockdev_testbed_get_root_dir(testbed_);
+  root_dir_ = root;
+  g_free(root);
+  try {
+    // The root hub keeps /dev/bus/usb and the sysfs bus directory in place with no printer too.
+    add(testbed_, record("usb1", 1, descriptors::root_hub()));
+    const std::vector<std::string> ports = port_names(printers.size());
+    for (size_t i = 0; i < printers.size(); ++i) {
+      const int devnum = static_cast<int>(i) + 2;
+      const std::string node = "/dev/" + device_node(devnum);
+      handlers_.push_back(std::make_unique<UsbfsHandler>(printers[i]));
+      // The handler goes on before the device: attaching after adding races with umockdev.
+      GError* error = nullptr;
+      if (!umockdev_testbed_attach_ioctl(testbed_, node.c_str(), handlers_.back()->base(),
+                                         &error)) {
+        std::string message = error != nullptr ? error->message : "unknown error";
+        if (error != nullptr) g_error_free(error);
+        throw std::runtime_error("cannot attach the USB handler: " + message);
+      }
+      device_nodes_.push_back(node);
+      add(testbed_,
+          record("usb1/" + ports[i], devnum, descriptors::device_and_configuration(printers[i])));
+    }
+  } catch (...) {
+    teardown();
+    throw;
+  }
+}
+
+UsbTestbed::~UsbTestbed() {
+  teardown();
+}
+
+void UsbTestbed::teardown() {
+  if (testbed_ == nullptr) return;
+  for (const std::string& node : device_nodes_) {
+    umockdev_testbed_detach_ioctl(testbed_, node.c_str(), nullptr);
+  }
+  device_nodes_.clear();
+  g_object_unref(testbed_);
+  testbed_ = nullptr;
+  handlers_.clear();
+}
+
+std::vector<UsbPrinterRecord> UsbTestbed::records() const {
+  std::vector<UsbPrinterRecord> out;
+  for (const auto& handler : handlers_) out.push_back(handler->record());
+  return out;
+}
+
+}  // namespace sim

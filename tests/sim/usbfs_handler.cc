@@ -1,0 +1,305 @@
+#include "usbfs_handler.h"
+
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "usb_descriptors.h"
+
+namespace sim {
+namespace {
+
+// Capabilities that make libusb send every transfer as one URB, whatever its size.
+constexpr uint32_t kCapabilities =
+    USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
+    USBDEVFS_CAP_BULK_SCATTER_GATHER | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
+
+constexpr size_t kSetupSize = 8;
+
+/// Resolves the client memory that `parent` points to at `offset`; null on failure.
+UMockdevIoctlData* resolve(UMockdevIoctlData* parent, size_t offset, size_t length) {
+  GError* error = nullptr;
+  UMockdevIoctlData* data = umockdev_ioctl_data_resolve(parent, offset, length, &error);
+  if (error != nullptr) {
+    g_error_free(error);
+    return nullptr;
+  }
+  return data;
+}
+
+/// Resolves the ioctl's argument as a pointer to `length` bytes.
+UMockdevIoctlData* resolve_arg(UMockdevIoctlClient* client, size_t length) {
+  return resolve(umockdev_ioctl_client_get_arg(client), 0, length);
+}
+
+/// Writes `length` bytes into resolved client memory, marking them to be copied back.
+void store(UMockdevIoctlData* data, size_t offset, const void* value, size_t length) {
+  std::string copy(static_cast<const char*>(value), length);
+  umockdev_ioctl_data_update(data, offset, reinterpret_cast<guint8*>(copy.data()),
+                             static_cast<gint>(length));
+}
+
+template <typename T>
+T read_arg(UMockdevIoctlClient* client) {
+  T value{};
+  UMockdevIoctlData* data = resolve_arg(client, sizeof(T));
+  if (data != nullptr) {
+    std::memcpy(&value, data->data, sizeof(T));
+    umockdev_ioctl_data_unref(data);
+  }
+  return value;
+}
+
+usbdevfs_urb& urb_of(UMockdevIoctlData* data) {
+  return *reinterpret_cast<usbdevfs_urb*>(data->data);
+}
+
+std::string hex(unsigned long value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%lx", value);
+  return text;
+}
+
+}  // namespace
+
+UsbfsHandler::UsbfsHandler(UsbPrinterSpec spec)
+    : model_(std::move(spec)), base_(umockdev_ioctl_base_new()) {
+  signal_ = g_signal_connect(base_, "handle-ioctl", G_CALLBACK(&UsbfsHandler::on_ioctl), this);
+}
+
+UsbfsHandler::~UsbfsHandler() {
+  g_signal_handler_disconnect(base_, signal_);
+  std::lock_guard lock(mutex_);
+  for (Urb& urb : pending_reads_) release(urb);
+  for (Urb& urb : completed_) release(urb);
+  g_object_unref(base_);
+}
+
+UsbPrinterRecord UsbfsHandler::record() const {
+  std::lock_guard lock(mutex_);
+  return model_.record();
+}
+
+gboolean UsbfsHandler::on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+  static_cast<UsbfsHandler*>(self)->handle(client);
+  return TRUE;
+}
+
+void UsbfsHandler::handle(UMockdevIoctlClient* client) {
+  std::lock_guard lock(mutex_);
+  const unsigned long request = umockdev_ioctl_client_get_request(client);
+  long result = 0;
+  int error = 0;
+  switch (request) {
+    case USBDEVFS_SUBMITURB:
+      submit(client);
+      return;
+    case USBDEVFS_REAPURBNDELAY:
+    case USBDEVFS_REAPURB:  // never blocks here: libusb only reaps without delay
+      reap(client);
+      return;
+    case USBDEVFS_DISCARDURB:
+      discard(client);
+      return;
+    case USBDEVFS_GET_CAPABILITIES: {
+      UMockdevIoctlData* data = resolve_arg(client, sizeof(uint32_t));
+      if (data != nullptr) {
+        store(data, 0, &kCapabilities, sizeof kCapabilities);
+        umockdev_ioctl_data_unref(data);
+      }
+      break;
+    }
+    case USBDEVFS_SETCONFIGURATION:
+      if (!model_.set_configuration(read_arg<int>(client))) {
+        result = -1;
+        error = EBUSY;
+      }
+      break;
+    case USBDEVFS_CLAIMINTERFACE:
+      model_.note("CLAIM " + std::to_string(read_arg<unsigned>(client)));
+      break;
+    case USBDEVFS_DISCONNECT_CLAIM:
+      model_.note("CLAIM " + std::to_string(read_arg<usbdevfs_disconnect_claim>(client).interface));
+      break;
+    case USBDEVFS_RELEASEINTERFACE:
+      model_.note("RELEASE " + std::to_string(read_arg<unsigned>(client)));
+      break;
+    case USBDEVFS_SETINTERFACE: {
+      auto setting = read_arg<usbdevfs_setinterface>(client);
+      model_.note("SET_INTERFACE " + std::to_string(setting.interface) + " " +
+                  std::to_string(setting.altsetting));
+      break;
+    }
+    case USBDEVFS_CLEAR_HALT:
+      model_.note("CLEAR_HALT " + endpoint_text(static_cast<uint8_t>(read_arg<unsigned>(client))));
+      break;
+    case USBDEVFS_RESET:
+      model_.note("RESET");
+      break;
+    case USBDEVFS_GETDRIVER:
+      // No kernel driver is bound to any interface.
+      result = -1;
+      error = ENODATA;
+      break;
+    case USBDEVFS_IOCTL: {
+      auto command = read_arg<usbdevfs_ioctl>(client);
+      if (command.ioctl_code == static_cast<int>(USBDEVFS_DISCONNECT)) {
+        model_.note("DETACH " + std::to_string(command.ifno));
+        result = -1;
+        error = ENODATA;  // nothing to detach
+      }
+      // USBDEVFS_CONNECT after a release: no driver to re-bind, nothing to note.
+      break;
+    }
+    default:
+      model_.note("IOCTL " + hex(request));
+      result = -1;
+      error = ENOTTY;
+      break;
+  }
+  umockdev_ioctl_client_complete(client, result, error);
+}
+
+void UsbfsHandler::submit(UMockdevIoctlClient* client) {
+  Urb urb{client, resolve_arg(client, sizeof(usbdevfs_urb)), nullptr};
+  if (urb.urb == nullptr) {
+    umockdev_ioctl_client_complete(client, -1, EFAULT);
+    return;
+  }
+  const usbdevfs_urb& u = urb_of(urb.urb);
+  if (u.buffer_length > 0) {
+    urb.buffer = resolve(urb.urb, offsetof(usbdevfs_urb, buffer), u.buffer_length);
+  }
+  if (u.type == USBDEVFS_URB_TYPE_CONTROL) {
+    submit_control(urb);
+    return;
+  }
+  const auto endpoint = static_cast<uint8_t>(u.endpoint);
+  const std::optional<uint8_t> type = descriptors::endpoint_type(model_.spec(), endpoint);
+  const bool type_matches = type && ((*type == 0x02 && u.type == USBDEVFS_URB_TYPE_BULK) ||
+                                     (*type == 0x03 && u.type == USBDEVFS_URB_TYPE_INTERRUPT));
+  if (!type_matches) {
+    model_.note("SUBMIT " + endpoint_text(endpoint) + " rejected");
+    release(urb);
+    umockdev_ioctl_client_complete(client, -1, ENOENT);
+    return;
+  }
+  if ((endpoint & 0x80) != 0) {
+    model_.start_read(endpoint);
+    pending_reads_.push_back(urb);
+  } else {
+    std::string_view bytes;
+    if (urb.buffer != nullptr) {
+      bytes = {reinterpret_cast<const char*>(urb.buffer->data),
+               static_cast<size_t>(u.buffer_length)};
+    }
+    const bool taken = model_.write(endpoint, bytes, UsbPrinterModel::Clock::now());
+    finish(urb, taken ? 0 : -EPIPE, taken ? static_cast<int>(bytes.size()) : 0);
+  }
+  umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void UsbfsHandler::submit_control(Urb urb) {
+  const usbdevfs_urb& u = urb_of(urb.urb);
+  if (urb.buffer == nullptr || static_cast<size_t>(u.buffer_length) < kSetupSize) {
+    release(urb);
+    umockdev_ioctl_client_complete(urb.client, -1, EINVAL);
+    return;
+  }
+  const guint8* setup = urb.buffer->data;
+  const uint8_t request_type = setup[0];
+  const uint8_t request = setup[1];
+  const unsigned value = setup[2] | (setup[3] << 8);
+  const unsigned index = setup[4] | (setup[5] << 8);
+  const unsigned length = setup[6] | (setup[7] << 8);
+  int status = -EPIPE;  // requests the printer does not know stall
+  int actual = 0;
+  if (request_type == 0x80 && request == 0x06 && (value >> 8) == 0x03) {
+    if (std::optional<std::string> descriptor = model_.get_string(value & 0xFF)) {
+      const size_t room = std::min<size_t>(length, u.buffer_length - kSetupSize);
+      actual = static_cast<int>(std::min(room, descriptor->size()));
+      store(urb.buffer, kSetupSize, descriptor->data(), actual);
+      status = 0;
+    }
+  } else {
+    char text[64];
+    std::snprintf(text, sizeof text, "CONTROL %02x %02x %04x %04x %u", request_type, request, value,
+                  index, length);
+    model_.note(text);
+  }
+  finish(urb, status, actual);
+  umockdev_ioctl_client_complete(urb.client, 0, 0);
+}
+
+void UsbfsHandler::finish(Urb urb, int status, int actual_length) {
+  store(urb.urb, offsetof(usbdevfs_urb, status), &status, sizeof status);
+  store(urb.urb, offsetof(usbdevfs_urb, actual_length), &actual_length, sizeof actual_length);
+  completed_.push_back(urb);
+}
+
+void UsbfsHandler::poll_pending_reads(UMockdevIoctlClient* client) {
+  const auto now = UsbPrinterModel::Clock::now();
+  for (auto it = pending_reads_.begin(); it != pending_reads_.end();) {
+    if (it->client != client) {
+      ++it;
+      continue;
+    }
+    const usbdevfs_urb& u = urb_of(it->urb);
+    UsbPrinterModel::InResult in = model_.poll_read(static_cast<size_t>(u.buffer_length), now);
+    if (in.kind == UsbPrinterModel::InResult::Kind::kPending) return;  // later URBs wait too
+    if (in.kind == UsbPrinterModel::InResult::Kind::kError) {
+      finish(*it, -EPROTO, 0);
+    } else {
+      if (!in.data.empty()) store(it->buffer, 0, in.data.data(), in.data.size());
+      finish(*it, 0, static_cast<int>(in.data.size()));
+    }
+    it = pending_reads_.erase(it);
+  }
+}
+
+void UsbfsHandler::reap(UMockdevIoctlClient* client) {
+  poll_pending_reads(client);
+  for (auto it = completed_.begin(); it != completed_.end(); ++it) {
+    if (it->client != client) continue;
+    UMockdevIoctlData* target = resolve_arg(client, sizeof(void*));
+    if (target == nullptr) {
+      umockdev_ioctl_client_complete(client, -1, EFAULT);
+      return;
+    }
+    umockdev_ioctl_data_set_ptr(target, 0, it->urb);
+    umockdev_ioctl_data_unref(target);
+    release(*it);
+    completed_.erase(it);
+    umockdev_ioctl_client_complete(client, 0, 0);
+    return;
+  }
+  umockdev_ioctl_client_complete(client, -1, EAGAIN);
+}
+
+void UsbfsHandler::discard(UMockdevIoctlClient* client) {
+  const gulong address =
+      *reinterpret_cast<const gulong*>(umockdev_ioctl_client_get_arg(client)->data);
+  for (auto it = pending_reads_.begin(); it != pending_reads_.end(); ++it) {
+    if (it->client == client && it->urb->client_addr == address) {
+      finish(*it, -ENOENT, 0);
+      pending_reads_.erase(it);
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return;
+    }
+  }
+  umockdev_ioctl_client_complete(client, -1, EINVAL);  // completed already
+}
+
+void UsbfsHandler::release(Urb& urb) {
+  if (urb.buffer != nullptr) umockdev_ioctl_data_unref(urb.buffer);
+  if (urb.urb != nullptr) umockdev_ioctl_data_unref(urb.urb);
+  urb.buffer = nullptr;
+  urb.urb = nullptr;
+}
+
+}  // namespace sim
