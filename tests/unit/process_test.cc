@@ -1,0 +1,169 @@
+#include "common/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "../e2e/tools/host_tools.h"
+#include "common/error.h"
+#include "common/file.h"
+#include "common/unique_fd.h"
+
+namespace tagpush::process {
+namespace {
+
+// Sets PATH for one test and puts the old value back afterwards.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::optional<std::string>& path) {
+    if (const char* old = std::getenv("PATH")) old_ = old;
+    if (path) {
+      ::setenv("PATH", path->c_str(), 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+  }
+  ~ScopedPath() {
+    if (old_) {
+      ::setenv("PATH", old_->c_str(), 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// Sends this process's standard error to a file while it lives, and gives what was written.
+class CapturedStderr {
+ public:
+  CapturedStderr() : saved_(::dup(STDERR_FILENO)) {
+    char name[] = "/tmp/tagpush-stderr-XXXXXX";
+    UniqueFd file(::mkstemp(name));
+    path_ = name;
+    ::dup2(file.get(), STDERR_FILENO);
+  }
+  ~CapturedStderr() {
+    restore();
+    ::unlink(path_.c_str());
+  }
+  std::string text() {
+    restore();
+    return read_file(path_);
+  }
+
+ private:
+  void restore() {
+    if (saved_) ::dup2(saved_.get(), STDERR_FILENO);
+    saved_.reset();
+  }
+  UniqueFd saved_;
+  std::string path_;
+};
+
+TEST(Process, CapturesOutputBytesAndPassesArgumentsWithoutAShell) {
+  tools::ToolDir dir;
+  std::vector<std::string> arguments = {"two words", "", "$HOME", "*", "\"quoted\"", "a;b|c"};
+  dir.add("tool", {{arguments, std::string("out\0put\n\xff", 9), 0, ""}});
+  ScopedPath path(dir.path());
+
+  Outcome outcome = run("tool", arguments, StandardError::kDiscard);
+
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output, std::string("out\0put\n\xff", 9));
+  ASSERT_EQ(dir.calls("tool").size(), 1u);
+  EXPECT_EQ(dir.calls("tool")[0], arguments);
+}
+
+TEST(Process, ReportsTheExitStatusOfTheProgram) {
+  for (int status : {0, 1, 3, 44, 127, 255}) {
+    tools::ToolDir dir;
+    dir.add("tool", {{{}, "text", status, ""}});
+    ScopedPath path(dir.path());
+    Outcome outcome = run("tool", {}, StandardError::kDiscard);
+    EXPECT_EQ(outcome.status, status);
+    EXPECT_EQ(outcome.output, "text");
+  }
+}
+
+TEST(Process, ReportsAProgramEndedByASignalAbove128) {
+  Outcome outcome = run("sh", {"-c", "kill -9 $$"}, StandardError::kDiscard);
+  EXPECT_EQ(outcome.status, 128 + 9);
+}
+
+TEST(Process, ReadsOutputLargerThanAPipeHolds) {
+  Outcome outcome =
+      run("sh", {"-c", "head -c 1048576 /dev/zero; echo done >&2"}, StandardError::kDiscard);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output, std::string(1048576, '\0'));
+}
+
+TEST(Process, AProgramNotOnTheSearchPathCannotBeStarted) {
+  tools::ToolDir dir;
+  dir.add_plain_file("notexec");
+  ScopedPath path(dir.path());
+  for (const std::string& name : std::vector<std::string>{
+           "no-such-tool", "notexec", dir.path() + "/notexec", dir.path(), ""}) {
+    try {
+      run(name, {}, StandardError::kDiscard);
+      ADD_FAILURE() << "started " << name;
+    } catch (const Error& error) {
+      EXPECT_NE(std::string(error.what()).find("Cannot start " + name), std::string::npos)
+          << error.what();
+    }
+  }
+}
+
+TEST(Process, FindsTheFirstExecutableOnTheSearchPath) {
+  tools::ToolDir first, second;
+  first.add_plain_file("tool");
+  second.add("tool", {{{}, "second", 0, ""}});
+  ScopedPath path(first.path() + ":" + second.path());
+  EXPECT_EQ(find_program("tool"), second.path() + "/tool");
+  EXPECT_EQ(run("tool", {}, StandardError::kDiscard).output, "second");
+}
+
+TEST(Process, FindsProgramsOnTheDefaultPathWhenPathIsUnset) {
+  ScopedPath path(std::nullopt);
+  EXPECT_TRUE(find_program("sh").has_value());
+  EXPECT_FALSE(find_program("tagpush-no-such-tool").has_value());
+}
+
+TEST(Process, DiscardsOrPassesOnStandardError) {
+  tools::ToolDir dir;
+  dir.add("tool", {{{}, "out", 5, "message from the tool\n"}});
+  ScopedPath path(dir.path());
+  {
+    CapturedStderr captured;
+    Outcome outcome = run("tool", {}, StandardError::kDiscard);
+    EXPECT_EQ(outcome.status, 5);
+    EXPECT_EQ(captured.text(), "");
+  }
+  {
+    CapturedStderr captured;
+    Outcome outcome = run("tool", {}, StandardError::kInherit);
+    EXPECT_EQ(outcome.status, 5);
+    EXPECT_EQ(outcome.output, "out");
+    EXPECT_EQ(captured.text(), "message from the tool\n");
+  }
+}
+
+TEST(Process, LeavesNoDescriptorOpen) {
+  auto open_descriptors = [] {
+    int count = 0;
+    for (int fd = 0; fd < 1024; ++fd) count += ::fcntl(fd, F_GETFD) != -1;
+    return count;
+  };
+  int before = open_descriptors();
+  run("sh", {"-c", "echo hi"}, StandardError::kDiscard);
+  EXPECT_THROW(run("tagpush-no-such-tool", {}, StandardError::kDiscard), Error);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+}  // namespace
+}  // namespace tagpush::process

@@ -1,0 +1,45 @@
+#include "wifi/wifi_replies.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace tagpush::wifi {
+namespace {
+
+TEST(WifiReplies, ConnectionReport) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"+OK=192.168.1.50\r\nWIRESET", "Connected to 192.168.1.50\r\n"},
+      {"+OK=0.0.0.0\r\nWIRESET", std::nullopt},
+      {"+OK\r\n+OK=10.0.0.0.0.1", std::nullopt},
+      {"", "Connected to "},
+      {"WIRE+OK=SET", "Connected to WIRESET"},
+      {"+OK+OK==10.1.1.1", "Connected to +OK=10.1.1.1"},
+      {"+OK=WIRESET10.2.2.2", "Connected to 10.2.2.2"},
+  };
+  for (const auto& [reply, report] : cases) EXPECT_EQ(connection_report(reply), report) << reply;
+}
+
+TEST(WifiReplies, ScanReportRemovesScanMarkersThenAcknowledgements) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"+IND=SCAN:Home,-40\r\n+IND=SCAN:Cafe,-70\r\n+OK", ":Home,-40\r\n:Cafe,-70\r\n"},
+      {"+OK=Home", "=Home"},
+      {"+IND=+OKSCAN", "+IND=SCAN"},
+      {"", ""},
+  };
+  for (const auto& [reply, report] : cases) EXPECT_EQ(scan_report(reply), report) << reply;
+}
+
+TEST(WifiReplies, AddressReportRemovesValueMarkers) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"+OK=192.168.1.50", "192.168.1.50"},
+      {"+OK=+OK=1.2.3.4 +OK", "1.2.3.4 +OK"},
+      {"+O+OK=K=x", "+OK=x"},
+      {"", ""},
+  };
+  for (const auto& [reply, report] : cases) EXPECT_EQ(address_report(reply), report) << reply;
+}
+
+}  // namespace
+}  // namespace tagpush::wifi
