@@ -1,0 +1,20 @@
+// The help screen and usage line against the hand-written golden screen.
+#include "cli/help.h"
+
+#include <gtest/gtest.h>
+
+#include "common/file.h"
+
+namespace tagpush::cli {
+namespace {
+
+TEST(Help, ScreenMatchesTheGoldenFileByteForByte) {
+  EXPECT_EQ(help_screen(), read_file(std::string(TAGPUSH_GOLDEN_DIR) + "/help.txt"));
+}
+
+TEST(Help, UsageLine) {
+  EXPECT_EQ(usage_line(), "usage: tagpush [file path] [options]");
+}
+
+}  // namespace
+}  // namespace tagpush::cli

@@ -1,0 +1,129 @@
+// The text helpers: UTF-8 and UTF-16LE decoding, trimming, upper-casing and removal.
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tagpush::text {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+struct Utf8Case {
+  std::string bytes;
+  std::string replaced;  // with "#" standing for U+FFFD
+  std::string dropped;
+};
+
+std::string with_replacements(const std::string& pattern) {
+  std::string out;
+  for (char c : pattern) out += c == '#' ? kReplacement : std::string(1, c);
+  return out;
+}
+
+TEST(TextUtf8, ReplacesOrDropsEachMaximalInvalidSequence) {
+  const Utf8Case cases[] = {
+      {"", "", ""},
+      {"plain ASCII", "plain ASCII", "plain ASCII"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},  // two-, three- and four-byte characters
+      {"a\xFF"
+       "b",
+       "a#b", "ab"},
+      {"a\x80\x80"
+       "b",
+       "a##b", "ab"},            // stray continuation bytes, one each
+      {"a\xE2\x82", "a#", "a"},  // truncated at the end: one replacement
+      {"\xF0\x9F\x98", "#", ""},
+      {"\xE2\x82x\xAC", "#x#", "x"},  // a character split by another byte
+      {"\xC0\xAF", "##", ""},         // overlong encodings are invalid
+      {"\xE0\x80\x80", "###", ""},
+      {"\xED\xA0\x80", "###", ""},       // an encoded surrogate
+      {"\xF4\x90\x80\x80", "####", ""},  // beyond U+10FFFF
+      {"\xF5\x80", "##", ""},
+      {"ok\xE2\x82\xACok\xE2\x28", "ok\xE2\x82\xACok#(", "ok\xE2\x82\xACok("},
+  };
+  for (const Utf8Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(decode_utf8_replacing(c.bytes), with_replacements(c.replaced));
+    EXPECT_EQ(decode_utf8_dropping(c.bytes), c.dropped);
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.replaced.find('#') == std::string::npos);
+  }
+}
+
+TEST(TextUtf8, CharacterSplitAcrossPiecesDecodesWholeOnceJoined) {
+  std::string first = "caf\xC3", second = "\xA9!";
+  EXPECT_EQ(decode_utf8_replacing(first + second), "caf\xC3\xA9!");
+  EXPECT_EQ(decode_utf8_replacing(first), "caf" + kReplacement);
+}
+
+struct Utf16Case {
+  std::string bytes;
+  std::optional<std::string> text;
+};
+
+TEST(TextUtf16, DecodesLittleEndianAndRefusesMalformedInput) {
+  const Utf16Case cases[] = {
+      {"", ""},
+      {"K\0"
+       "1\0"s,
+       "K1"},
+      {"\xE9\0"s, "\xC3\xA9"},
+      {"\xAC\x20"s, "\xE2\x82\xAC"},
+      {"\x3D\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},  // surrogate pair: U+1F600
+      {"\xFF\xDB\xFF\xDF"s, "\xF4\x8F\xBF\xBF"},  // U+10FFFF
+      {"\0\0"s, "\0"s},
+      {"A"s, std::nullopt},  // odd length
+      {"A\0B"s, std::nullopt},
+      {"\x3D\xD8"s, std::nullopt},  // high surrogate at the end
+      {"\x3D\xD8"
+       "A\0"s,
+       std::nullopt},  // high surrogate before a plain unit
+      {"\x3D\xD8\x3D\xD8\x00\xDE"s, std::nullopt},
+      {"\x00\xDE"s, std::nullopt},  // low surrogate alone
+      {"A\0\x00\xDE"s, std::nullopt},
+  };
+  for (const Utf16Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(decode_utf16le(c.bytes), c.text);
+  }
+}
+
+TEST(TextTrim, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {" \t\r\n\v\f", ""},
+      {"\r\n+OK\r\n", "+OK"},
+      {"  a b\r\nc  ", "a b\r\nc"},
+      {"\x1C\x1D\x1E\x1Fx\x1F", "x"},
+      {"\xC2\x85x\xC2\xA0", "x"},                      // NEL, NO-BREAK SPACE
+      {"\xE3\x80\x80x\xE2\x80\xA8\xE2\x80\xA9", "x"},  // IDEOGRAPHIC SPACE, LINE/PARAGRAPH SEP
+      {"\xE2\x80\x80x\xE2\x80\x8A\xE2\x80\xAF", "x"},  // EN QUAD, HAIR SPACE, NARROW NBSP
+      {"\xE1\x9A\x80x\xE2\x81\x9F", "x"},              // OGHAM SPACE MARK, MEDIUM MATH SPACE
+      {"\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B"},  // ZERO WIDTH SPACE stays
+      {"\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},                          // BOM stays
+      {"x\xC2\xA0y", "x\xC2\xA0y"},
+      {" \xFF ", "\xFF"},  // invalid bytes are not white space
+      {" \xC2", "\xC2"},
+      {"\xEF\xBF\xBD ", "\xEF\xBF\xBD"},
+  };
+  for (const auto& [input, trimmed] : cases) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    EXPECT_EQ(trim(input), trimmed);
+  }
+}
+
+TEST(TextMisc, UpperRemoveContains) {
+  EXPECT_EQ(to_upper("k12w-\xC3\xA9z"), "K12W-\xC3\xA9Z");
+  EXPECT_EQ(remove_all("+OK=1+OK+OK", "+OK"), "=1");
+  EXPECT_EQ(remove_all("aaa", "aa"), "a");
+  EXPECT_EQ(remove_all("abc", ""), "abc");
+  EXPECT_TRUE(contains("abc", "bc"));
+  EXPECT_FALSE(contains("abc", "C"));
+}
+
+}  // namespace
+}  // namespace tagpush::text
