@@ -1,2 +1,70 @@
-// Placeholder until the simulator's command-line front end lands.
-int main() { return 1; }
+// tagpush-sim: runs a command under the simulated printers that a scenario file describes, then
+// reports what each printer saw.
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "report.h"
+#include "runner.h"
+#include "scenario.h"
+
+namespace {
+
+constexpr int kUsageOrScenarioError = 125;
+constexpr int kCannotRun = 127;
+
+constexpr const char* kUsage =
+    "usage: tagpush-sim SCENARIO -- COMMAND [ARGS...]\n"
+    "\n"
+    "Attaches the simulated printers that the SCENARIO file describes, runs COMMAND with its\n"
+    "output passed through, then reports on standard error what each printer received and\n"
+    "which requests reached it. Exits with the command's status (125: usage or scenario\n"
+    "error, 127: the command could not be started). See tests/sim/README.md for the format.\n";
+
+void print_report(const sim::scenario::Scenario& scenario, const sim::RunResult& result) {
+  std::string text = "\n--- tagpush-sim: the command exited with status " +
+                     std::to_string(result.exit_status) + "\n";
+  if (scenario.usb_printers.empty()) text += "no USB printer was attached\n";
+  for (size_t i = 0; i < scenario.usb_printers.size(); ++i) {
+    text += sim::report::usb_printer(static_cast<int>(i) + 1, scenario.usb_printers[i],
+                                     result.printers[i]);
+  }
+  std::fputs(text.c_str(), stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.size() < 3 || args[1] != "--") {
+    std::fputs(kUsage, stderr);
+    return kUsageOrScenarioError;
+  }
+  sim::scenario::Scenario scenario;
+  try {
+    scenario = sim::scenario::load(args[0]);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tagpush-sim: %s\n", error.what());
+    return kUsageOrScenarioError;
+  }
+  const std::vector<std::string> command(args.begin() + 2, args.end());
+  sim::RunOptions options;
+  options.pass_output = true;
+  sim::RunResult result;
+  try {
+    std::fflush(stdout);
+    result = sim::run(scenario.usb_printers, command, {}, options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tagpush-sim: %s\n", error.what());
+    return kCannotRun;
+  }
+  print_report(scenario, result);
+  return result.exit_status;
+}

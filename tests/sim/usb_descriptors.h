@@ -10,11 +10,6 @@
 // The standard USB descriptors of a simulated printer, as the bytes a device would send.
 namespace sim::descriptors {
 
-/// String descriptor indexes the simulated printers use.
-inline constexpr uint8_t kManufacturerIndex = 1;
-inline constexpr uint8_t kProductIndex = 2;
-inline constexpr uint8_t kSerialIndex = 3;
-
 /// The bEndpointAddress values of the simulated printers' endpoints.
 inline constexpr uint8_t kOutEndpoint = 0x01;
 inline constexpr uint8_t kInEndpoint = 0x81;

@@ -8,6 +8,13 @@
 // A simulated USB label printer: what it looks like on the bus, how it answers, and what it saw.
 namespace sim {
 
+/// The string descriptor indexes of a simulated printer, as the request texts of its record show
+/// them ("GET_STRING 3"). Index 0 is the LANGID list (US English, 0x0409, only).
+inline constexpr uint8_t kManufacturerIndex = 1;
+inline constexpr uint8_t kProductIndex = 2;
+/// iSerialNumber when the printer names a serial string (0 otherwise).
+inline constexpr uint8_t kSerialIndex = 3;
+
 /// One step of a printer's answer to a command.
 struct ReplyStep {
   enum class Kind {

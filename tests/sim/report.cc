@@ -1,0 +1,89 @@
+#include "report.h"
+
+#include <cstdio>
+
+namespace sim::report {
+namespace {
+
+std::string hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04x", value);
+  return text;
+}
+
+std::string serial_text(const UsbPrinterSpec& spec) {
+  std::string text;
+  if (spec.serial_descriptor) {
+    text = "raw \"" + escape(*spec.serial_descriptor) + "\"";
+  } else if (spec.serial) {
+    text = "\"" + escape(*spec.serial) + "\"";
+  } else {
+    text = "none";
+  }
+  return spec.serial_unreadable && (spec.serial || spec.serial_descriptor) ? text + " (unreadable)"
+                                                                           : text;
+}
+
+}  // namespace
+
+std::string escape(std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    switch (b) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (b >= 0x20 && b < 0x7F) {
+          out.push_back(c);
+        } else {
+          out += "\\x";
+          out.push_back(digits[b >> 4]);
+          out.push_back(digits[b & 0x0F]);
+        }
+    }
+  }
+  return out;
+}
+
+std::string usb_printer(int number, const UsbPrinterSpec& spec, const UsbPrinterRecord& record) {
+  std::string out = "USB printer " + std::to_string(number) + ": " + hex4(spec.vendor_id) + ":" +
+                    hex4(spec.product_id) + " \"" + escape(spec.product) + "\", serial " +
+                    serial_text(spec) + "\n";
+  out += "  received " + std::to_string(record.received.size()) + " bytes in " +
+         std::to_string(record.out_transfers.size()) + " transfer" +
+         (record.out_transfers.size() == 1 ? "" : "s");
+  if (!record.out_transfers.empty()) {
+    out += " (";
+    for (size_t i = 0; i < record.out_transfers.size(); ++i) {
+      out += (i == 0 ? "" : ", ") + std::to_string(record.out_transfers[i]);
+    }
+    out += ")";
+  }
+  out += record.received.empty() ? "\n" : ":\n";
+  size_t at = 0;
+  while (at < record.received.size()) {
+    size_t end = record.received.find('\n', at);
+    end = end == std::string::npos ? record.received.size() : end + 1;
+    out += "    " + escape(std::string_view(record.received).substr(at, end - at)) + "\n";
+    at = end;
+  }
+  out += "  requests:";
+  for (const std::string& request : record.requests)
+    out += (&request == &record.requests.front() ? " " : ", ") + request;
+  out += record.requests.empty() ? " none\n" : "\n";
+  return out;
+}
+
+}  // namespace sim::report

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scenario_words.h"
+#include "usb_printer.h"
+
+// Scenario files: the simulated printers of a run, described as text (see README.md).
+namespace sim::scenario {
+
+/// Everything a scenario describes.
+struct Scenario {
+  /// The `usb-printer` blocks, in the order written (libusb lists them in this order).
+  std::vector<UsbPrinterSpec> usb_printers;
+};
+
+/// One kind of block: the keyword that opens it, and what its lines do. Each kind lives in a file
+/// of its own (usb_printer_block.cc, ...) and is listed in scenario.cc.
+struct BlockType {
+  std::string_view keyword;
+  /// Opens a block; `args` are the words after the keyword on its first line.
+  void (*open)(const std::vector<Word>& args, Scenario& scenario);
+  /// Applies one line inside the block (its first word is the setting's keyword).
+  void (*line)(const std::vector<Word>& words, Scenario& scenario);
+};
+
+/// Parses a scenario. Throws ScenarioError naming the line ("line 12: ...") on a mistake.
+Scenario parse(std::string_view text);
+
+/// Reads and parses the scenario file at `path`; errors name the file and line.
+Scenario load(const std::string& path);
+
+}  // namespace sim::scenario

@@ -1,0 +1,123 @@
+#include "usb_printer_block.h"
+
+#include <string>
+
+namespace sim::scenario::usb_printer_block {
+namespace {
+
+/// The one argument of a setting; `what` describes it in errors.
+const Word& single(const std::vector<Word>& words, const char* what) {
+  if (words.size() != 2) {
+    throw ScenarioError("'" + words.front().text + "' takes " + what +
+                        " (quote a text that holds spaces)");
+  }
+  return words[1];
+}
+
+/// Raw bytes: one quoted text, or bare hexadecimal byte values ("41 00 d8").
+std::string bytes_of(const std::vector<Word>& words) {
+  if (words.size() == 2 && words[1].quoted) return words[1].text;
+  std::string bytes;
+  for (size_t i = 1; i < words.size(); ++i) {
+    const std::string& text = words[i].text;
+    Word hex{text.rfind("0x", 0) == 0 ? text : "0x" + text, words[i].quoted};
+    bytes.push_back(static_cast<char>(number(hex, 0, 255, "a byte")));
+  }
+  return bytes;
+}
+
+EndpointLayout layout_of(const Word& word) {
+  static const struct {
+    const char* name;
+    EndpointLayout layout;
+  } kLayouts[] = {
+      {"out-in", EndpointLayout::kOutThenIn},    {"in-out", EndpointLayout::kInThenOut},
+      {"out-only", EndpointLayout::kNoIn},       {"in-only", EndpointLayout::kNoOut},
+      {"interrupt", EndpointLayout::kInterrupt},
+  };
+  for (const auto& entry : kLayouts) {
+    if (is_keyword(word, entry.name)) return entry.layout;
+  }
+  throw ScenarioError("endpoints are out-in, in-out, out-only, in-only or interrupt, not '" +
+                      word.text + "'");
+}
+
+/// A step line (packet, gap, zero-length, read-error) of the latest reply.
+bool step(const std::vector<Word>& words, UsbPrinterSpec& printer) {
+  const Word& keyword = words.front();
+  ReplyStep step;
+  if (is_keyword(keyword, "packet")) {
+    step.kind = ReplyStep::Kind::kPacket;
+    step.data = single(words, "one text").text;
+  } else if (is_keyword(keyword, "gap")) {
+    step.kind = ReplyStep::Kind::kGap;
+    step.ms = static_cast<int>(number(single(words, "milliseconds"), 0, 600000, "a gap"));
+  } else if (is_keyword(keyword, "zero-length") || is_keyword(keyword, "read-error")) {
+    if (words.size() != 1) throw ScenarioError("'" + keyword.text + "' takes nothing");
+    step.kind =
+        keyword.text == "zero-length" ? ReplyStep::Kind::kZeroLength : ReplyStep::Kind::kReadError;
+  } else {
+    return false;
+  }
+  if (printer.replies.empty()) {
+    throw ScenarioError("'" + keyword.text + "' belongs to a reply: write a 'reply' line first");
+  }
+  printer.replies.back().steps.push_back(step);
+  return true;
+}
+
+}  // namespace
+
+void open(const std::vector<Word>& args, Scenario& scenario) {
+  if (!args.empty()) throw ScenarioError("'usb-printer' takes nothing on its line");
+  scenario.usb_printers.emplace_back();
+}
+
+void line(const std::vector<Word>& words, Scenario& scenario) {
+  UsbPrinterSpec& printer = scenario.usb_printers.back();
+  const Word& keyword = words.front();
+  if (is_keyword(keyword, "vendor-id")) {
+    printer.vendor_id =
+        static_cast<uint16_t>(number(single(words, "a number"), 0, 0xFFFF, "an id"));
+  } else if (is_keyword(keyword, "product-id")) {
+    printer.product_id =
+        static_cast<uint16_t>(number(single(words, "a number"), 0, 0xFFFF, "an id"));
+  } else if (is_keyword(keyword, "product")) {
+    printer.product = single(words, "one text").text;
+  } else if (is_keyword(keyword, "manufacturer")) {
+    printer.manufacturer = single(words, "one text").text;
+  } else if (is_keyword(keyword, "serial")) {
+    const Word& value = single(words, "one text, none or unreadable");
+    if (is_keyword(value, "none")) {
+      printer.serial.reset();
+    } else if (is_keyword(value, "unreadable")) {
+      printer.serial_unreadable = true;
+    } else {
+      printer.serial = value.text;
+    }
+  } else if (is_keyword(keyword, "serial-bytes")) {
+    if (words.size() < 2) throw ScenarioError("'serial-bytes' takes a quoted text or hex bytes");
+    printer.serial_descriptor = bytes_of(words);
+  } else if (is_keyword(keyword, "endpoints")) {
+    printer.layout = layout_of(single(words, "a layout"));
+  } else if (is_keyword(keyword, "max-packet")) {
+    printer.max_packet_size =
+        static_cast<uint16_t>(number(single(words, "a number"), 1, 1024, "max-packet"));
+  } else if (is_keyword(keyword, "refuse")) {
+    const Word& what = single(words, "set-configuration or write");
+    if (is_keyword(what, "set-configuration")) {
+      printer.refuse_set_configuration = true;
+    } else if (is_keyword(what, "write")) {
+      printer.refuse_write = true;
+    } else {
+      throw ScenarioError("'refuse' takes set-configuration or write, not '" + what.text + "'");
+    }
+  } else if (is_keyword(keyword, "reply")) {
+    const Word& trigger = single(words, "a command text, or any");
+    printer.replies.push_back({is_keyword(trigger, "any") ? std::string() : trigger.text, {}});
+  } else if (!step(words, printer)) {
+    throw ScenarioError("unknown usb-printer setting '" + keyword.text + "'");
+  }
+}
+
+}  // namespace sim::scenario::usb_printer_block
