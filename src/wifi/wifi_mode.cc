@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/failure_line.h"
 #include "common/error.h"
 #include "common/output.h"
 #include "printer/commands.h"
@@ -102,8 +103,7 @@ int run_wifi_mode(const std::vector<std::string>& wifi, std::vector<usb::Device>
   try {
     return carry_out(*action, wifi, printer);
   } catch (const Error& error) {
-    // The product name is read anew for this line; a failure of that read ends the run.
-    report("Failed to send to " + usb::read_product_name(printer) + ": " + error.what());
+    cli::report_send_failure(printer, error.what());
     return 1;
   }
 }
