@@ -22,6 +22,12 @@ struct RunResult {
 /// found through PATH or given as a path) with them visible to libusb, waits for it and returns
 /// its output and each printer's record. `env` entries are added to the child's environment,
 /// replacing variables of the same name (PATH, for instance). Standard input is /dev/null.
+///
+/// libusb in the command lists the printers in the order given, then a root hub (1d6b:0002) that
+/// is always there; with no printer it lists just the hub. Printer i (from 0) is device i + 2 on
+/// bus 1. The environment gets LD_PRELOAD (any preloads named already, then umockdev's),
+/// UMOCKDEV_DIR, and verify_asan_link_order=0 in ASAN_OPTIONS. Several runs may go on at once in
+/// separate processes; within one process, one at a time.
 RunResult run(const std::vector<UsbPrinterSpec>& printers, const std::vector<std::string>& argv,
               const std::map<std::string, std::string>& env = {});
 

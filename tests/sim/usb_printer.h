@@ -15,10 +15,12 @@ inline constexpr uint8_t kProductIndex = 2;
 /// iSerialNumber when the printer names a serial string (0 otherwise).
 inline constexpr uint8_t kSerialIndex = 3;
 
-/// One step of a printer's answer to a command.
+/// One step of a printer's answer to a command. An IN read waits until a packet, a zero-length
+/// packet or an error is due (or its own time limit ends it).
 struct ReplyStep {
   enum class Kind {
-    kPacket,      ///< one IN packet carrying `data` (split at wMaxPacketSize if longer)
+    kPacket,      ///< IN data: one packet, or several of wMaxPacketSize if longer; a read
+                  ///< asking for fewer bytes gets the first part and the next read the rest
     kGap,         ///< wait `ms` milliseconds before the next step
     kZeroLength,  ///< a zero-length IN packet
     kReadError,   ///< the pending IN read fails with an I/O error
@@ -29,8 +31,10 @@ struct ReplyStep {
 };
 
 /// An answer the printer gives once the bytes it received since its last answer hold `trigger`
-/// and end in a line feed; an empty trigger answers any command. After the last step the printer
-/// stays silent until the next command.
+/// and end in a line feed; an empty trigger answers any command. The first rule that fits
+/// answers; with none, the bytes wait for more. After the last step the printer stays silent
+/// until the next command. A gap counts from the moment the piece before it was read (or, for a
+/// leading gap, from the command's arrival).
 struct ReplyRule {
   std::string trigger;
   std::vector<ReplyStep> steps;
@@ -76,9 +80,22 @@ struct UsbPrinterRecord {
   std::string received;
   /// The size of each OUT transfer, in order.
   std::vector<size_t> out_transfers;
-  /// The requests that reached it, in order, one short text each (for instance
-  /// "SET_CONFIGURATION 1", "GET_STRING 0", "GET_STRING 2", "CLAIM 0", "OUT 0x01 12", "IN 0x81").
+  /// The requests that reached it, in order, one short text each:
+  ///   "GET_STRING <index>"         a string descriptor request (any language; it may stall)
+  ///   "SET_CONFIGURATION <value>"  (noted also when refused)
+  ///   "CLAIM <interface>"          claiming, with or without detaching a kernel driver
+  ///   "RELEASE <interface>", "SET_INTERFACE <interface> <alt>", "CLEAR_HALT 0x81", "RESET"
+  ///   "DETACH <interface>"         an explicit kernel-driver detach (there is never a driver)
+  ///   "OUT 0x01 <n>"               an OUT transfer of n bytes; "OUT 0x01 <n> stalled" if refused
+  ///   "IN 0x81"                    an IN transfer submitted (one per read, however it ends)
+  ///   "SUBMIT 0x02 rejected"       a transfer to an endpoint the device does not have
+  ///   "CONTROL <type> <request> <value> <index> <length>" (hex) any other control request; stalls
+  ///   "IOCTL 0x<code>"             a usbfs request the simulator does not know (ENOTTY)
+  /// Opening a device, listing it and reading its descriptors from sysfs leave no trace.
   std::vector<std::string> requests;
+  /// How many of the OUT and IN transfers came as interrupt transfers; the others were bulk
+  /// transfers (which an interrupt endpoint takes too, as with the kernel's usbfs).
+  size_t interrupt_transfers = 0;
 };
 
 }  // namespace sim

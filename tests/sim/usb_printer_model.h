@@ -51,6 +51,9 @@ class UsbPrinterModel {
   /// An IN transfer to `endpoint` is submitted (recorded once per transfer).
   void start_read(uint8_t endpoint);
 
+  /// Counts a transfer that came as an interrupt transfer.
+  void count_interrupt_transfer() { ++record_.interrupt_transfers; }
+
   /// What a pending IN transfer with room for `capacity` bytes gets at `now`. Called again and
   /// again while the transfer waits; a step is used up only when it is delivered.
   InResult poll_read(size_t capacity, Clock::time_point now);

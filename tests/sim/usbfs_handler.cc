@@ -181,14 +181,16 @@ void UsbfsHandler::submit(UMockdevIoctlClient* client) {
   }
   const auto endpoint = static_cast<uint8_t>(u.endpoint);
   const std::optional<uint8_t> type = descriptors::endpoint_type(model_.spec(), endpoint);
-  const bool type_matches = type && ((*type == 0x02 && u.type == USBDEVFS_URB_TYPE_BULK) ||
-                                     (*type == 0x03 && u.type == USBDEVFS_URB_TYPE_INTERRUPT));
-  if (!type_matches) {
+  // As the kernel does: a bulk URB may go to an interrupt endpoint, not the other way round.
+  const bool bulk = u.type == USBDEVFS_URB_TYPE_BULK;
+  const bool interrupt = u.type == USBDEVFS_URB_TYPE_INTERRUPT;
+  if (!type || !(bulk || (interrupt && *type == 0x03))) {
     model_.note("SUBMIT " + endpoint_text(endpoint) + " rejected");
     release(urb);
-    umockdev_ioctl_client_complete(client, -1, ENOENT);
+    umockdev_ioctl_client_complete(client, -1, type ? EINVAL : ENOENT);
     return;
   }
+  if (interrupt) model_.count_interrupt_transfer();
   if ((endpoint & 0x80) != 0) {
     model_.start_read(endpoint);
     pending_reads_.push_back(urb);
