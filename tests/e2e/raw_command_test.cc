@@ -67,6 +67,19 @@ TEST(RawCommand, ZeroLengthPacketEndsTheReplyWithoutWaitingOutTheLimit) {
   EXPECT_LT(took, std::chrono::seconds(15)) << "returned well before the 30 s limit";
 }
 
+TEST(RawCommand, InterruptEndpointsCarryCommandAndReply) {
+  sim::UsbPrinterSpec spec = printer("K1");
+  spec.layout = sim::EndpointLayout::kInterrupt;
+  spec.max_packet_size = 8;
+  spec.replies = {answer({packet("\r\nSTATUS READY\r\n")})};
+  sim::RunResult run = tagpush({spec}, {"-command", "~HS", "85"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, kSent + "STATUS READY\n");
+  EXPECT_EQ(run.printers[0].received, "~HS\n");
+  // One write, two full packets of 8 bytes, and the read that times out.
+  EXPECT_EQ(run.printers[0].interrupt_transfers, 4u);
+}
+
 TEST(RawCommand, EveryPrinterIsServedInOrder) {
   sim::UsbPrinterSpec one = printer("K1", "One"), two = printer("K2", "Two");
   one.replies = {answer({packet("first")})};

@@ -79,6 +79,9 @@ TEST(UsbFileMode, UsesTheFirstOutEndpointOfInterfaceZero) {
       EXPECT_EQ(run.out, "Sent 7 bytes to printer: Label Printer, Serial=K1\n");
       EXPECT_EQ(run.printers[0].received, "^XA^XZ\n");
       EXPECT_EQ(count_requests(run.printers[0], "OUT 0x01 7"), 1u);
+      // The transfer type follows the endpoint's own.
+      EXPECT_EQ(run.printers[0].interrupt_transfers,
+                c.layout == sim::EndpointLayout::kInterrupt ? 1u : 0u);
     } else {
       EXPECT_EQ(run.exit_status, 1);
       EXPECT_EQ(run.out, "Failed to send to Label Printer: No OUT endpoint found\n");
