@@ -1,0 +1,69 @@
+#include "net/print_job.h"
+
+#include <optional>
+
+#include "common/error.h"
+#include "common/file.h"
+#include "common/output.h"
+#include "net/identify.h"
+#include "net/query.h"
+#include "net/socket_error.h"
+
+namespace tagpush::net {
+namespace {
+
+constexpr std::string_view kNotReached = "Could not connect to IP";
+constexpr std::string_view kTurnedAway = "Your printer is not network supported";
+
+// Serial first; the configuration dump only when the serial does not show a network printer.
+std::optional<Identity> identify(const std::string& ip) {
+  std::optional<std::string> answer = IPGetSerial(ip, kPrinterPort);
+  if (!answer || answer->empty()) {
+    report(kNotReached);
+    return std::nullopt;
+  }
+  SerialCheck check = check_serial_answer(*answer);
+  if (check.identity) return check.identity;
+  std::optional<std::string> dump = IPGetAllconfig(ip, kPrinterPort);
+  if (!dump) {
+    report(kNotReached);
+    return std::nullopt;
+  }
+  std::optional<Identity> identity = identify_by_config(*dump, check.model);
+  if (!identity) report(kTurnedAway);
+  return identity;
+}
+
+}  // namespace
+
+std::string label_payload(std::string file_bytes) {
+  if (file_bytes.empty() || file_bytes.back() != '\n') file_bytes += '\n';
+  return file_bytes;
+}
+
+std::string sent_report(size_t count, std::string_view model, std::string_view serial) {
+  std::string line = "Sent " + std::to_string(count) + " bytes to printer: ";
+  line.append(model);
+  line += ", Serial=";
+  line.append(serial);
+  return line;
+}
+
+bool send_and_receive(const std::string& ip, int port, const std::string& filename,
+                      Seconds timeout) {
+  std::optional<Identity> printer = identify(ip);
+  if (!printer) return false;
+  std::string payload = label_payload(read_file(filename));
+  // Reported before the connection opens: the line says what is sent, not that it arrived.
+  report(sent_report(payload.size(), printer->model, printer->serial));
+  try {
+    TcpSocket socket = TcpSocket::connect(ip, port, timeout);
+    socket.send_all(payload, timeout);
+  } catch (const SocketError& failure) {
+    throw Error("Could not print to " + ip + " port " + std::to_string(port) + ": " +
+                failure.what());
+  }
+  return true;
+}
+
+}  // namespace tagpush::net

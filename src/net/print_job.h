@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "net/tcp_socket.h"
+
+// One label file printed on the printer at one network address.
+namespace tagpush::net {
+
+/// The port of the printers' raw print service, which also answers the queries.
+inline constexpr int kPrinterPort = 9100;
+/// Time limit of the print connection's connect and of its whole send.
+inline constexpr Seconds kPrintTimeout{5.0};
+
+/// The bytes to send for a label file: the file unchanged, with a line feed appended when it
+/// does not end in one (an empty file becomes a single line feed).
+std::string label_payload(std::string file_bytes);
+
+/// The line reported before a label goes out.
+std::string sent_report(size_t count, std::string_view model, std::string_view serial);
+
+/// Identifies the printer at `ip` by its serial number or its configuration dump and, when it is
+/// one of the maker's network printers, reads `filename`, reports and sends the label over a new
+/// connection to (`ip`, `port`), bounded by `timeout`. Returns whether the label went out; a
+/// printer not reached or turned away has its line printed and gives false. An unreadable file
+/// or a failing print connection throws Error.
+bool send_and_receive(const std::string& ip, int port, const std::string& filename,
+                      Seconds timeout);
+
+}  // namespace tagpush::net

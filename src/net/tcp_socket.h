@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "common/unique_fd.h"
+
+namespace tagpush::net {
+
+/// A time limit in seconds, fractions allowed.
+using Seconds = std::chrono::duration<double>;
+
+/// What one receive found.
+enum class Received {
+  kData,     ///< bytes arrived and were appended
+  kClosed,   ///< the peer closed its side of the connection
+  kNothing,  ///< nothing is available yet
+};
+
+/// An owned IPv4 TCP connection in non-blocking mode; closed when it goes. Every failure throws
+/// SocketError with the system's description.
+class TcpSocket {
+ public:
+  /// Takes over a connected stream socket and switches it to non-blocking mode.
+  explicit TcpSocket(UniqueFd fd);
+
+  /// Creates a socket and connects it to (`host`, `port`); the connect fails with a time-out
+  /// when it has not finished within `limit`.
+  static TcpSocket connect(const std::string& host, int port, Seconds limit);
+
+  /// Sends every byte; the whole send fails with a time-out when it has not finished within
+  /// `limit`. A peer that has closed makes it fail, never raises SIGPIPE.
+  void send_all(std::string_view bytes, Seconds limit);
+
+  /// One receive of up to `most` bytes, appended to `into`; never waits.
+  Received receive(std::string& into, size_t most);
+
+  /// Waits until something can be received (data, close or error) or `limit` has passed.
+  void wait_readable(std::chrono::steady_clock::duration limit);
+
+ private:
+  UniqueFd fd_;
+};
+
+}  // namespace tagpush::net

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A simulated network label printer on port 9100 of a loopback address of its own.
+namespace sim {
+
+/// The serial query a network printer answers, without its line end.
+inline constexpr const char* kNetSerialQuery =
+    "OUT \"SERIAL = \";GETSETTING$(\"SYSTEM\",\"INFORMATION\",\"SERIAL\")";
+/// The configuration-dump query, without its line end.
+inline constexpr const char* kNetConfigQuery = "ALLCONFIG";
+/// The port the printers listen on.
+inline constexpr int kNetPort = 9100;
+
+/// One step of a network printer's answer.
+struct NetStep {
+  enum class Kind {
+    kData,   ///< send `data`
+    kGap,    ///< wait `ms` milliseconds
+    kReset,  ///< abort the connection with a reset (RST) and stop
+  };
+  Kind kind = Kind::kData;
+  std::string data;
+  int ms = 0;
+};
+
+/// How the printer answers one kind of query.
+struct NetAnswer {
+  /// The steps, in order; none means silence.
+  std::vector<NetStep> steps;
+  /// After the last step: close the connection (true), or stay open and silent until the
+  /// client leaves (false).
+  bool close_after = false;
+};
+
+/// An answer sent whole, then the connection closed.
+NetAnswer answer_and_close(std::string text);
+/// An answer sent whole, then silence with the connection left open.
+NetAnswer answer_and_wait(std::string text);
+/// Silence, with the connection left open.
+NetAnswer silence();
+
+/// What happens at the printer's port.
+enum class NetPort {
+  kListening,  ///< a printer accepts connections and answers
+  kClosed,     ///< nothing listens: connects are refused
+  kFullQueue,  ///< a listener whose accept queue is full: connects go unanswered and time out
+};
+
+/// How one simulated network printer behaves.
+struct NetPrinterSpec {
+  NetPort port = NetPort::kListening;
+  /// The answer to the serial query.
+  NetAnswer serial = silence();
+  /// The answer to the configuration dump.
+  NetAnswer config = silence();
+  /// When above 0, the port closes right after this many connections have been accepted, so
+  /// later connects are refused.
+  int accept_limit = 0;
+};
+
+/// What one connection brought.
+struct NetConnection {
+  /// Every byte received, in order.
+  std::string received;
+};
+
+/// A running simulated printer: it takes an address of its own in 127.0.0.0/8, serves on a
+/// thread, one thread per connection (first line decides: serial query, configuration dump or
+/// else print data, which is only recorded), and stops when it goes.
+class NetPrinter {
+ public:
+  explicit NetPrinter(NetPrinterSpec spec);
+  ~NetPrinter();
+  NetPrinter(const NetPrinter&) = delete;
+  NetPrinter& operator=(const NetPrinter&) = delete;
+
+  /// The dotted loopback address the printer serves.
+  const std::string& address() const { return address_; }
+
+  /// Waits until every connection accepted so far has ended, then returns their records in
+  /// order of acceptance.
+  std::vector<NetConnection> connections();
+
+ private:
+  /// An owned descriptor, closed when it goes.
+  class Fd {
+   public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd();
+    int get() const { return fd_; }
+    int release() {
+      int fd = fd_;
+      fd_ = -1;
+      return fd;
+    }
+
+   private:
+    int fd_ = -1;
+  };
+
+  void accept_loop();
+  void serve(Fd connection, size_t index);
+  bool play(int fd, const NetAnswer& answer, bool& reset);
+  bool wait_stop(int fd, short events, int ms);
+  void append_received(size_t index, const char* data, size_t size);
+
+  NetPrinterSpec spec_;
+  std::string address_;
+  Fd port_fd_;  // the listener, or a bound socket that only keeps the address taken
+  Fd stop_fd_;  // an eventfd that wakes every thread when the printer goes
+  std::vector<Fd> fillers_;
+  std::thread acceptor_;
+
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  std::vector<NetConnection> records_;
+  std::vector<std::thread> handlers_;
+  int active_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "common/unique_fd.h"
+#include "net/query.h"
+#include "net/socket_error.h"
+#include "net/tcp_socket.h"
+
+namespace tagpush::net {
+namespace {
+
+// The reading end as a TcpSocket, the writing end for the test to play the printer with.
+struct Pair {
+  TcpSocket reader;
+  UniqueFd writer;
+};
+
+Pair make_pair() {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+    throw std::runtime_error("socketpair");
+  return Pair{TcpSocket(UniqueFd(fds[0])), UniqueFd(fds[1])};
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+TEST(NetReadAnswer, PiecesAreJoinedInOrderUntilThePeerCloses) {
+  Pair pair = make_pair();
+  // "é" is split between two pieces; the reader keeps raw bytes, so it stays whole.
+  std::thread printer([fd = std::move(pair.writer)]() mutable {
+    write_all(fd.get(), "SERIAL = \xC3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    write_all(fd.get(), "\xA9-1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    write_all(fd.get(), "2W\r\n");
+    fd.reset();
+  });
+  EXPECT_EQ(read_answer(pair.reader), "SERIAL = \xC3\xA9-12W\r\n");
+  printer.join();
+}
+
+TEST(NetReadAnswer, SilenceEndsTheReadWhileTheConnectionStaysOpen) {
+  Pair pair = make_pair();
+  write_all(pair.writer.get(), "partial");
+  // The peer never closes: only the quiet period can end this read.
+  EXPECT_EQ(read_answer(pair.reader), "partial");
+}
+
+TEST(NetReadAnswer, AnAnswerThatStartsAfterTheQuietPeriodIsNotRead) {
+  Pair pair = make_pair();
+  std::thread printer([fd = pair.writer.get()] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    write_all(fd, "too late");
+  });
+  EXPECT_EQ(read_answer(pair.reader), "");
+  printer.join();
+}
+
+TEST(NetReadAnswer, AnswerUpToTheBoundIsRead) {
+  Pair pair = make_pair();
+  // Built before the read starts: filling 16 MiB can take longer than the quiet period.
+  std::string answer(kLargestAnswer, 'x');
+  std::thread printer([fd = std::move(pair.writer), &answer]() mutable {
+    write_all(fd.get(), answer);
+    fd.reset();
+  });
+  {
+    TcpSocket reader = std::move(pair.reader);
+    EXPECT_EQ(read_answer(reader).size(), kLargestAnswer);
+  }  // closed even when the read ended early, so the printer's send cannot hang
+  printer.join();
+}
+
+TEST(NetReadAnswer, AnswerPastTheBoundFails) {
+  Pair pair = make_pair();
+  std::string answer(kLargestAnswer + 1, 'x');
+  std::thread printer(
+      [fd = std::move(pair.writer), &answer]() mutable { write_all(fd.get(), answer); });
+  {
+    TcpSocket reader = std::move(pair.reader);
+    try {
+      read_answer(reader);
+      ADD_FAILURE() << "an answer past the bound was accepted";
+    } catch (const SocketError& failure) {
+      EXPECT_EQ(std::string(failure.what()), "the answer is larger than 16 MiB");
+    }
+  }  // closing the reader makes the printer's send fail, so its thread ends
+  printer.join();
+}
+
+}  // namespace
+}  // namespace tagpush::net
