@@ -55,8 +55,8 @@ int carry_out(Action action, const std::vector<std::string>& wifi, usb::Device& 
   switch (action) {
     case Action::kConnect:
       if (wifi.size() != 3) {
-        throw Error("connect takes a network name and a password, nothing more; " +
-                    std::to_string(wifi.size() - 1) + " values were given");
+        throw Error("connect takes two values, a network name and a password, but " +
+                    std::to_string(wifi.size() - 1) + " were given");
       }
       return join_network(printer, wifi[1], wifi[2]);
     case Action::kScan:

@@ -67,26 +67,27 @@ TEST(WifiMode, NoAddressInTheConnectionReplyIsAFailedConnection) {
 }
 
 // With no reply at all the read waits out the mode's own time limit (5 s, or 2 s for getip);
-// that is no failure.
-TEST(WifiMode, NoReplyAtAllIsAnEmptyReply) {
-  struct Case {
-    std::vector<std::string> arguments;
-    std::string printed;
-  };
-  const Case cases[] = {
-      {{"-wifi", "scan"}, "\n"},
-      {{"-wifi", "getip"}, "\n"},
-      {{"-wifi", "connect", "Home", "pw123456"}, "Connected to \n"},
-  };
+// that is no failure. One test per action, so that the waits can run side by side.
+struct SilentCase {
+  std::vector<std::string> arguments;
+  std::string printed;
+};
+
+class WifiModeSilentPrinter : public ::testing::TestWithParam<SilentCase> {};
+
+TEST_P(WifiModeSilentPrinter, NoReplyAtAllIsAnEmptyReply) {
   tools::ToolDir no_tools;
-  for (const Case& c : cases) {
-    sim::UsbPrinterSpec silent;
-    silent.serial = "K1234W";
-    sim::RunResult result = run_tagpush({silent}, c.arguments, no_tools);
-    EXPECT_EQ(result.exit_status, 0) << c.arguments[1];
-    EXPECT_EQ(result.out, kSent + c.printed) << c.arguments[1];
-  }
+  sim::UsbPrinterSpec silent;
+  silent.serial = "K1234W";
+  sim::RunResult result = run_tagpush({silent}, GetParam().arguments, no_tools);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, kSent + GetParam().printed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, WifiModeSilentPrinter,
+    ::testing::Values(SilentCase{{"-wifi", "scan"}, "\n"}, SilentCase{{"-wifi", "getip"}, "\n"},
+                      SilentCase{{"-wifi", "connect", "Home", "pw123456"}, "Connected to \n"}));
 
 TEST(WifiMode, APrinterWithoutWifiIsLeftAlone) {
   tools::ToolDir no_tools;
