@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,10 @@ struct SilentCase {
   std::vector<std::string> arguments;
   std::string printed;
 };
+
+void PrintTo(const SilentCase& c, std::ostream* os) {
+  *os << c.arguments[1];
+}
 
 class WifiModeSilentPrinter : public ::testing::TestWithParam<SilentCase> {};
 
