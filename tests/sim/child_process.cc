@@ -151,9 +151,10 @@ ChildResult run_child(const std::vector<std::string>& argv,
     posix_spawn_file_actions_adddup2(&files.actions, err_write.fd, STDERR_FILENO);
   }
 
-  // posix_spawnp searches the PATH of this process, so look the name up in the child's PATH.
+  // posix_spawnp would search this process's PATH: look the name up in the child's instead.
   std::string program = argv[0];
   if (program.find('/') == std::string::npos) {
+    std::string found;
     auto path = env.find("PATH");
     std::string dirs = path != env.end() ? path->second : "/usr/local/bin:/usr/bin:/bin";
     size_t start = 0;
@@ -163,15 +164,17 @@ ChildResult run_child(const std::vector<std::string>& argv,
       std::string dir = dirs.substr(start, end - start);
       std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
       if (::access(candidate.c_str(), X_OK) == 0) {
-        program = candidate;
+        found = candidate;
         break;
       }
       start = end + 1;
     }
+    if (found.empty()) throw std::runtime_error("cannot start " + program + ": not found in PATH");
+    program = found;
   }
 
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, program.c_str(), &files.actions, nullptr, argp.data(), envp.data());
+  int rc = ::posix_spawn(&pid, program.c_str(), &files.actions, nullptr, argp.data(), envp.data());
   if (rc != 0) {
     throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
   }

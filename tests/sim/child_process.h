@@ -30,7 +30,7 @@ std::map<std::string, std::string> environment_with(
 
 /// Starts `argv` (argv[0] looked up through PATH in `env`, unless it holds a slash) with exactly
 /// the environment `env` and standard input from /dev/null, reads its output while it runs and
-/// waits for its end. Throws std::runtime_error when it cannot be started.
+/// waits for its end. Throws std::runtime_error when it cannot be started (not found, say).
 ChildResult run_child(const std::vector<std::string>& argv,
                       const std::map<std::string, std::string>& env, const ChildOptions& options);
 

@@ -27,7 +27,8 @@ struct RunResult {
 /// is always there; with no printer it lists just the hub. Printer i (from 0) is device i + 2 on
 /// bus 1. The environment gets LD_PRELOAD (any preloads named already, then umockdev's),
 /// UMOCKDEV_DIR, and verify_asan_link_order=0 in ASAN_OPTIONS. Several runs may go on at once in
-/// separate processes; within one process, one at a time.
+/// separate processes; within one process, one at a time. Throws std::runtime_error when the
+/// testbed cannot be built or the command cannot be started (not found in PATH, say).
 RunResult run(const std::vector<UsbPrinterSpec>& printers, const std::vector<std::string>& argv,
               const std::map<std::string, std::string>& env = {});
 

@@ -49,18 +49,46 @@ void add(UMockdevTestbed* testbed, const std::string& text) {
   }
 }
 
-/// Puts the testbeds of this process in /dev/shm unless TMPDIR names a place: removing a testbed
-/// from a disk-backed /tmp takes tens of milliseconds, from memory one or two. GLib reads TMPDIR
-/// once, so the variable is set just for that first read and this process's environment (which
-/// the commands run inherit) stays as it was.
+/// Puts the testbed in /dev/shm unless TMPDIR names a place: removing devices from a
+/// disk-backed /tmp takes tens of milliseconds, from memory one or two. GLib reads TMPDIR once,
+/// so the variable is set just for that first read and this process's environment (which the
+/// commands run inherit) stays as it was.
 void prefer_memory_backed_tmp() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (std::getenv("TMPDIR") != nullptr || ::access("/dev/shm", W_OK | X_OK) != 0) return;
-    ::setenv("TMPDIR", "/dev/shm", 0);
-    g_get_tmp_dir();
-    ::unsetenv("TMPDIR");
-  });
+  if (std::getenv("TMPDIR") != nullptr || ::access("/dev/shm", W_OK | X_OK) != 0) return;
+  ::setenv("TMPDIR", "/dev/shm", 0);
+  g_get_tmp_dir();
+  ::unsetenv("TMPDIR");
+}
+
+UMockdevTestbed* process_testbed = nullptr;
+std::mutex process_testbed_mutex;
+bool process_testbed_busy = false;
+
+void remove_process_testbed() {
+  if (process_testbed != nullptr) g_object_unref(process_testbed);
+  process_testbed = nullptr;
+}
+
+/// The one testbed of this process, made on first use and removed at exit. umockdev 0.17
+/// leaves a few descriptors (its worker's main context and listening sockets) behind with every
+/// testbed it removes, so runs share one testbed and empty it in between instead.
+UMockdevTestbed* take_process_testbed() {
+  std::lock_guard lock(process_testbed_mutex);
+  if (process_testbed_busy) {
+    throw std::runtime_error("another simulated run is going on in this process");
+  }
+  if (process_testbed == nullptr) {
+    prefer_memory_backed_tmp();
+    process_testbed = umockdev_testbed_new();
+    std::atexit(&remove_process_testbed);
+  }
+  process_testbed_busy = true;
+  return process_testbed;
+}
+
+void give_back_process_testbed() {
+  std::lock_guard lock(process_testbed_mutex);
+  process_testbed_busy = false;
 }
 
 }  // namespace
@@ -73,8 +101,7 @@ std::vector<std::string> port_names(size_t count) {
 }
 
 UsbTestbed::UsbTestbed(const std::vector<UsbPrinterSpec>& printers) {
-  prefer_memory_backed_tmp();
-  testbed_ = umockdev_testbed_new();
+  testbed_ = take_process_testbed();
   gchar* root = umockdev_testbed_get_root_dir(testbed_);
   root_dir_ = root;
   g_free(root);
@@ -114,9 +141,10 @@ void UsbTestbed::teardown() {
     umockdev_testbed_detach_ioctl(testbed_, node.c_str(), nullptr);
   }
   device_nodes_.clear();
-  g_object_unref(testbed_);
+  umockdev_testbed_clear(testbed_);
   testbed_ = nullptr;
   handlers_.clear();
+  give_back_process_testbed();
 }
 
 std::vector<UsbPrinterRecord> UsbTestbed::records() const {

@@ -11,8 +11,9 @@
 
 namespace sim {
 
-/// A umockdev testbed holding a root hub and one emulated device per printer, each answered by
-/// its own UsbfsHandler. Removing it removes the testbed's temporary directory.
+/// A root hub and one emulated device per printer, each answered by its own UsbfsHandler, in the
+/// umockdev testbed of this process. The testbed (a temporary directory) is made on first use,
+/// emptied when a UsbTestbed goes and removed at exit; one UsbTestbed may exist at a time.
 ///
 /// libusb lists the devices that udev enumerates in the reverse of their sysfs path order, so the
 /// printers get ports whose paths sort in the reverse of the order given: libusb then lists them

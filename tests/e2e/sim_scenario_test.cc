@@ -1,0 +1,153 @@
+// The simulator's scenario files: what a scenario sets, and how mistakes are reported.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "scenario.h"
+
+namespace {
+
+using sim::EndpointLayout;
+using sim::ReplyStep;
+using sim::scenario::parse;
+using sim::scenario::ScenarioError;
+
+TEST(SimScenario, EverySettingOfAUsbPrinter) {
+  sim::scenario::Scenario scenario = parse(R"(
+# two printers
+usb-printer
+  vendor-id 0x1234
+  product-id 24850          # 0x6112
+  product "KV \"quoted\" Printer"
+  manufacturer Maker
+  serial "K1\tW"
+  endpoints interrupt
+  max-packet 8
+  refuse set-configuration
+  refuse write
+  reply "WIFI SCAN"
+    packet "+IND=SCAN\r\n\x00\xff"
+    gap 25
+    zero-length
+    read-error
+  reply any
+usb-printer
+  serial none
+  endpoints in-out
+usb-printer
+  serial unreadable
+  serial-bytes 41 00 0x00 d8
+usb-printer
+  serial-bytes "A\x00B"
+)");
+  ASSERT_EQ(scenario.usb_printers.size(), 4u);
+  const sim::UsbPrinterSpec& first = scenario.usb_printers[0];
+  EXPECT_EQ(first.vendor_id, 0x1234);
+  EXPECT_EQ(first.product_id, 0x6112);
+  EXPECT_EQ(first.product, "KV \"quoted\" Printer");
+  EXPECT_EQ(first.manufacturer, "Maker");
+  EXPECT_EQ(first.serial, "K1\tW");
+  EXPECT_EQ(first.layout, EndpointLayout::kInterrupt);
+  EXPECT_EQ(first.max_packet_size, 8);
+  EXPECT_TRUE(first.refuse_set_configuration);
+  EXPECT_TRUE(first.refuse_write);
+  ASSERT_EQ(first.replies.size(), 2u);
+  EXPECT_EQ(first.replies[0].trigger, "WIFI SCAN");
+  ASSERT_EQ(first.replies[0].steps.size(), 4u);
+  EXPECT_EQ(first.replies[0].steps[0].kind, ReplyStep::Kind::kPacket);
+  EXPECT_EQ(first.replies[0].steps[0].data, std::string("+IND=SCAN\r\n\0\xff", 13));
+  EXPECT_EQ(first.replies[0].steps[1].kind, ReplyStep::Kind::kGap);
+  EXPECT_EQ(first.replies[0].steps[1].ms, 25);
+  EXPECT_EQ(first.replies[0].steps[2].kind, ReplyStep::Kind::kZeroLength);
+  EXPECT_EQ(first.replies[0].steps[3].kind, ReplyStep::Kind::kReadError);
+  EXPECT_EQ(first.replies[1].trigger, "");
+  EXPECT_TRUE(first.replies[1].steps.empty());
+
+  const sim::UsbPrinterSpec& second = scenario.usb_printers[1];
+  EXPECT_FALSE(second.serial.has_value());
+  EXPECT_EQ(second.layout, EndpointLayout::kInThenOut);
+  EXPECT_EQ(second.product, sim::UsbPrinterSpec{}.product);  // untouched settings keep defaults
+  EXPECT_FALSE(second.refuse_write);
+
+  EXPECT_TRUE(scenario.usb_printers[2].serial_unreadable);
+  EXPECT_EQ(scenario.usb_printers[2].serial_descriptor, std::string("A\0\0\xd8", 4));
+  EXPECT_EQ(scenario.usb_printers[3].serial_descriptor, std::string("A\0B", 3));
+}
+
+TEST(SimScenario, MistakesNameTheirLine) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"  product x", "line 1: a setting outside any block"},
+      {"usb-printer\n  packet \"x\"", "line 2: 'packet' belongs to a reply"},
+      {"\nprinter", "line 2: 'printer' opens no block"},
+      {"usb-printer\n  colour red", "line 2: unknown usb-printer setting 'colour'"},
+      {"usb-printer\n  max-packet 0", "line 2: max-packet must be a number from 1 to 1024"},
+      {"usb-printer\n  vendor-id 0x10000", "line 2: an id must be a number"},
+      {"usb-printer\n  product \"open", "line 2: unterminated quoted text"},
+      {"usb-printer\n  product \"\\q\"", "line 2: unknown escape \\q"},
+      {"usb-printer\n  product \"\\x4\"", "line 2: \\x needs two hexadecimal digits"},
+      {"usb-printer\n  endpoints sideways", "line 2: endpoints are out-in"},
+      {"usb-printer\n  reply WIFI GETIP", "line 2: 'reply' takes a command text, or any"},
+      {"usb-printer\n  refuse reads", "line 2: 'refuse' takes set-configuration or write"},
+      {"usb-printer\n  serial-bytes 4g", "line 2: a byte must be a number"},
+      {"usb-printer\n  zero-length 3", "line 2: 'zero-length' takes nothing"},
+      {"usb-printer extra", "line 1: 'usb-printer' takes nothing"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parse(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const ScenarioError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
+          << "for: " << c.text << "\ngot: " << error.what();
+    }
+  }
+}
+
+TEST(SimScenario, QuotedKeywordsAreTexts) {
+  sim::scenario::Scenario scenario = parse(
+      "usb-printer\n  serial \"none\"\n  reply \"any\"\nusb-printer\n  serial \"unreadable\"\n");
+  EXPECT_EQ(scenario.usb_printers[0].serial, "none");
+  EXPECT_EQ(scenario.usb_printers[0].replies[0].trigger, "any");
+  EXPECT_EQ(scenario.usb_printers[1].serial, "unreadable");
+  EXPECT_FALSE(scenario.usb_printers[1].serial_unreadable);
+}
+
+TEST(SimScenario, AFileThatCannotBeReadIsNamed) {
+  EXPECT_THROW(sim::scenario::load("/nonexistent/x.scenario"), ScenarioError);
+}
+
+TEST(SimScenario, TheDemoScenarioIsOneSilentPrinter) {
+  sim::scenario::Scenario scenario =
+      sim::scenario::load(std::string(TAGPUSH_SOURCE_DIR) + "/examples/demo-usb.scenario");
+  ASSERT_EQ(scenario.usb_printers.size(), 1u);
+  EXPECT_EQ(scenario.usb_printers[0].product, "KV-4817R Label Printer");
+  EXPECT_EQ(scenario.usb_printers[0].serial, "K4817R000123W");
+  EXPECT_TRUE(scenario.usb_printers[0].replies.empty());
+}
+
+TEST(SimScenario, TheReadmeExampleParses) {
+  std::ifstream in(std::string(TAGPUSH_SOURCE_DIR) + "/tests/sim/README.md");
+  std::string line, example;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line == "```scenario") {
+      inside = true;
+    } else if (inside && line == "```") {
+      break;
+    } else if (inside) {
+      example += line + "\n";
+    }
+  }
+  sim::scenario::Scenario scenario = parse(example);
+  ASSERT_EQ(scenario.usb_printers.size(), 2u);
+  EXPECT_EQ(scenario.usb_printers[0].replies.at(0).steps.size(), 4u);
+  EXPECT_EQ(scenario.usb_printers[1].layout, EndpointLayout::kNoIn);
+}
+
+}  // namespace

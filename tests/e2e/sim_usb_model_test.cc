@@ -1,0 +1,181 @@
+// The simulated USB printer's own logic: descriptors, reply scheduling and records, driven
+// directly with a made-up clock.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "usb_descriptors.h"
+#include "usb_printer_model.h"
+
+namespace {
+
+using sim::ReplyStep;
+using sim::UsbPrinterModel;
+using Kind = UsbPrinterModel::InResult::Kind;
+using std::chrono::milliseconds;
+
+const UsbPrinterModel::Clock::time_point t0{};
+
+ReplyStep packet(std::string data) {
+  return {ReplyStep::Kind::kPacket, std::move(data), 0};
+}
+ReplyStep gap(int ms) {
+  return {ReplyStep::Kind::kGap, "", ms};
+}
+ReplyStep zero_length() {
+  return {ReplyStep::Kind::kZeroLength, "", 0};
+}
+ReplyStep read_error() {
+  return {ReplyStep::Kind::kReadError, "", 0};
+}
+
+/// Reads at `now` with room for `capacity` bytes; "<pending>" / "<error>" / the data.
+std::string read(UsbPrinterModel& model, UsbPrinterModel::Clock::time_point now,
+                 size_t capacity = 512) {
+  UsbPrinterModel::InResult in = model.poll_read(capacity, now);
+  if (in.kind == Kind::kPending) return "<pending>";
+  if (in.kind == Kind::kError) return "<error>";
+  return "[" + in.data + "]";
+}
+
+TEST(SimUsbModel, ARuleAnswersOnceTheCommandIsCompleteAndHoldsItsTrigger) {
+  sim::UsbPrinterSpec spec;
+  spec.replies = {{"GETIP", {packet("ip")}}, {"", {packet("other")}}};
+  UsbPrinterModel model(spec);
+  model.write(0x01, "WIFI GE", t0);
+  EXPECT_EQ(read(model, t0), "<pending>");  // no line feed yet
+  model.write(0x01, "TIP\n", t0);           // the trigger spans two transfers
+  EXPECT_EQ(read(model, t0), "[ip]");
+  EXPECT_EQ(read(model, t0), "<pending>");  // silence after the last step
+  model.write(0x01, "WIFI SCAN\n", t0);     // the empty trigger takes anything else
+  EXPECT_EQ(read(model, t0), "[other]");
+}
+
+TEST(SimUsbModel, WithoutAFittingRuleTheBytesWaitForMore) {
+  sim::UsbPrinterSpec spec;
+  spec.replies = {{"GETIP", {packet("ip")}}};
+  UsbPrinterModel model(spec);
+  model.write(0x01, "^XA^XZ\n", t0);
+  EXPECT_FALSE(model.reply_pending());
+  model.write(0x01, "WIFI GETIP\n", t0);
+  EXPECT_EQ(read(model, t0), "[ip]");
+}
+
+TEST(SimUsbModel, GapsCountFromThePieceBefore) {
+  sim::UsbPrinterSpec spec;
+  spec.replies = {{"", {gap(10), packet("a"), gap(30), packet("b"), zero_length()}}};
+  UsbPrinterModel model(spec);
+  model.write(0x01, "X\n", t0);
+  EXPECT_EQ(read(model, t0 + milliseconds(9)), "<pending>");
+  // "a" is read late; the gap before "b" runs from that moment, not from when "a" was due.
+  EXPECT_EQ(read(model, t0 + milliseconds(100)), "[a]");
+  EXPECT_EQ(read(model, t0 + milliseconds(129)), "<pending>");
+  EXPECT_EQ(read(model, t0 + milliseconds(130)), "[b]");
+  EXPECT_EQ(read(model, t0 + milliseconds(130)), "[]");  // zero-length packet
+  EXPECT_FALSE(model.reply_pending());
+}
+
+TEST(SimUsbModel, LongDataIsSplitAtThePacketSizeAndAtTheReadersRoom) {
+  sim::UsbPrinterSpec spec;
+  spec.max_packet_size = 4;
+  spec.replies = {{"", {packet("0123456789"), read_error()}}};
+  UsbPrinterModel model(spec);
+  model.write(0x01, "X\n", t0);
+  EXPECT_EQ(read(model, t0), "[0123]");
+  EXPECT_EQ(read(model, t0, 3), "[456]");  // a smaller read gets part of a packet ...
+  EXPECT_EQ(read(model, t0, 3), "[7]");    // ... and the next read the rest of it
+  EXPECT_EQ(read(model, t0), "[89]");
+  EXPECT_EQ(read(model, t0), "<error>");
+}
+
+TEST(SimUsbModel, RecordsRequestsBytesAndTransfers) {
+  sim::UsbPrinterSpec spec;
+  UsbPrinterModel model(spec);
+  EXPECT_TRUE(model.set_configuration(1));
+  EXPECT_TRUE(model.get_string(sim::kSerialIndex).has_value());
+  model.write(0x01, "abc", t0);
+  model.write(0x01, "de\n", t0);
+  model.start_read(0x81);
+  EXPECT_EQ(model.record().received, "abcde\n");
+  EXPECT_EQ(model.record().out_transfers, (std::vector<size_t>{3, 3}));
+  EXPECT_EQ(model.record().requests,
+            (std::vector<std::string>{"SET_CONFIGURATION 1", "GET_STRING 3", "OUT 0x01 3",
+                                      "OUT 0x01 3", "IN 0x81"}));
+}
+
+TEST(SimUsbModel, RefusalsTakeNothing) {
+  sim::UsbPrinterSpec spec;
+  spec.refuse_write = true;
+  spec.refuse_set_configuration = true;
+  spec.replies = {{"", {packet("never")}}};
+  UsbPrinterModel model(spec);
+  EXPECT_FALSE(model.set_configuration(1));
+  EXPECT_FALSE(model.write(0x01, "X\n", t0));
+  EXPECT_EQ(model.record().received, "");
+  EXPECT_TRUE(model.record().out_transfers.empty());
+  EXPECT_FALSE(model.reply_pending());
+  EXPECT_EQ(model.record().requests.back(), "OUT 0x01 2 stalled");
+}
+
+TEST(SimUsbDescriptors, StringsAreUtf16LeOrRawOrAStall) {
+  sim::UsbPrinterSpec spec;
+  spec.product = "Drucker \xC3\xBC \xF0\x9F\x96\xA8";  // ü and U+1F5A8 (a surrogate pair)
+  spec.serial_descriptor = std::string("A\0\0\xD8", 4);
+  EXPECT_EQ(sim::descriptors::string_descriptor(spec, 0), std::string("\x04\x03\x09\x04", 4));
+  EXPECT_EQ(sim::descriptors::string_descriptor(spec, sim::kProductIndex),
+            std::string("\x1A\x03"
+                        "D\0r\0u\0c\0k\0e\0r\0 \0\xFC\0 \0\x3D\xD8\xA8\xDD",
+                        26));
+  EXPECT_EQ(sim::descriptors::string_descriptor(spec, sim::kSerialIndex), std::string("\x06\x03"
+                                                                                      "A\0\0\xD8",
+                                                                                      6));
+  EXPECT_FALSE(sim::descriptors::string_descriptor(spec, 9).has_value());
+  spec.serial_unreadable = true;
+  EXPECT_FALSE(sim::descriptors::string_descriptor(spec, sim::kSerialIndex).has_value());
+}
+
+TEST(SimUsbDescriptors, TheDeviceNamesItsSerialOnlyWhenItHasOne) {
+  sim::UsbPrinterSpec spec;
+  spec.vendor_id = 0x3A71;
+  spec.product_id = 0x6131;
+  std::string bytes = sim::descriptors::device_and_configuration(spec);
+  EXPECT_EQ(bytes.substr(8, 4), std::string("\x71\x3A\x31\x61", 4));  // idVendor, idProduct
+  EXPECT_EQ(bytes[16], sim::kSerialIndex);
+  spec.serial.reset();
+  EXPECT_EQ(sim::descriptors::device_and_configuration(spec)[16], 0);
+  EXPECT_FALSE(sim::descriptors::string_descriptor(spec, sim::kSerialIndex).has_value());
+}
+
+TEST(SimUsbDescriptors, EndpointLayouts) {
+  const struct {
+    sim::EndpointLayout layout;
+    std::string endpoints;  // bEndpointAddress and bmAttributes of each, in order
+  } cases[] = {
+      {sim::EndpointLayout::kOutThenIn, std::string("\x01\x02\x81\x02", 4)},
+      {sim::EndpointLayout::kInThenOut, std::string("\x81\x02\x01\x02", 4)},
+      {sim::EndpointLayout::kNoIn, std::string("\x01\x02", 2)},
+      {sim::EndpointLayout::kNoOut, std::string("\x81\x02", 2)},
+      {sim::EndpointLayout::kInterrupt, std::string("\x01\x03\x81\x03", 4)},
+  };
+  for (const auto& c : cases) {
+    sim::UsbPrinterSpec spec;
+    spec.layout = c.layout;
+    spec.max_packet_size = 512;
+    std::string bytes = sim::descriptors::device_and_configuration(spec);
+    const size_t interface = 18 + 9;
+    ASSERT_EQ(bytes.size(), interface + 9 + 7 * c.endpoints.size() / 2);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[18 + 2]), bytes.size() - 18);  // wTotalLength
+    EXPECT_EQ(bytes[interface + 4], static_cast<char>(c.endpoints.size() / 2));
+    EXPECT_EQ(bytes[interface + 5], 7);  // printer class
+    std::string found;
+    for (size_t at = interface + 9; at < bytes.size(); at += 7) {
+      found += bytes.substr(at + 2, 2);
+      EXPECT_EQ(bytes.substr(at + 4, 2), std::string("\x00\x02", 2));  // wMaxPacketSize 512
+    }
+    EXPECT_EQ(found, c.endpoints);
+  }
+}
+
+}  // namespace
