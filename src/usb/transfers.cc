@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "usb/device_strings.h"
 #include "usb/endpoints.h"
+#include "usb/reply_loop.h"
 #include "usb/usb_error.h"
 
 namespace tagpush::usb {
@@ -17,8 +18,6 @@ namespace {
 
 // Each piece of a write gets its own limit, so a large file is not cut off by its size alone.
 constexpr unsigned int kWritePieceTimeoutMs = 5000;
-// A device that never stops answering would otherwise fill the memory.
-constexpr std::size_t kReplyLimit = 16 * 1024 * 1024;
 // Used when an endpoint reports a packet size of 0, which no working device does.
 constexpr std::size_t kFallbackPacketSize = 64;
 
@@ -116,19 +115,13 @@ std::string read_response(Device& device, int timeout_ms) {
   const std::size_t packet =
       endpoint->max_packet_size != 0 ? endpoint->max_packet_size : kFallbackPacketSize;
   std::vector<unsigned char> buffer(packet);
-  std::string reply;
-  for (;;) {
+  std::string reply = collect_reply([&] {
     int received = 0;
-    int rc = transfer(device, *endpoint, buffer.data(), packet, received,
-                      static_cast<unsigned int>(timeout_ms));
-    if (rc != LIBUSB_SUCCESS && rc != LIBUSB_ERROR_TIMEOUT) {
-      throw usb_error("cannot read from the printer", rc);
-    }
-    reply.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(received));
-    if (reply.size() > kReplyLimit) throw Error("the printer's reply is longer than 16 MiB");
-    // A time-out or a zero-length packet ends the reply; a short packet does not.
-    if (rc == LIBUSB_ERROR_TIMEOUT || received == 0) break;
-  }
+    int code = transfer(device, *endpoint, buffer.data(), packet, received,
+                        static_cast<unsigned int>(timeout_ms));
+    return ReadOutcome{code, std::string(reinterpret_cast<const char*>(buffer.data()),
+                                         static_cast<std::size_t>(received))};
+  });
   return text::trim(text::decode_utf8_replacing(reply));
 }
 
