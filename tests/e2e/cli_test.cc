@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "net_printer.h"
 #include "usb_e2e_support.h"
 
 namespace e2e {
@@ -148,6 +149,21 @@ TEST(CliDispatch, AddressesGoToTheNetworkModeAfterDiscovery) {
   sim::RunResult none = tagpush({}, {"--ip", "127.0.0.1"});
   EXPECT_EQ(none.exit_status, 1);
   EXPECT_EQ(none.out, "Please add a file path with -f\n");
+}
+
+TEST(CliDispatch, AddressesWinOverAttachedPrintersAndAFile) {
+  // Nothing listens at the address: the network mode reports that, and the USB printer, though
+  // found, gets neither the label nor the command.
+  sim::NetPrinterSpec closed;
+  closed.port = sim::NetPort::kClosed;
+  sim::NetPrinter nobody(closed);
+  TempFile label("^XA^XZ\n");
+  sim::RunResult run = tagpush(
+      {printer("K1")}, {"-f", label.path(), "-command", "~HS", "50", "--ip", nobody.address()});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.out.find("Could not connect to IP\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Label Printer"), std::string::npos) << run.out;
+  EXPECT_FALSE(touched_beyond_discovery(run.printers[0]));
 }
 
 TEST(CliUncaughtFailure, OneLineOnStandardErrorAndStatus3) {
