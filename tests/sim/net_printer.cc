@@ -250,14 +250,12 @@ void NetPrinter::serve(Fd connection, size_t index) {
   if (!open) return;
   std::string line = first.substr(0, first.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  const NetAnswer* answer = line == kNetSerialQuery   ? &spec_.serial
-                            : line == kNetConfigQuery ? &spec_.config
-                                                      : nullptr;  // print data: only recorded
-  if (answer != nullptr) {
-    bool reset = false;
-    bool played = play(fd, *answer, reset);
-    if (reset || (played && answer->close_after)) return;
-  }
+  const NetAnswer& answer = line == kNetSerialQuery   ? spec_.serial
+                            : line == kNetConfigQuery ? spec_.config
+                                                      : spec_.print;
+  bool reset = false;
+  bool played = play(fd, answer, reset);
+  if (reset || (played && answer.close_after)) return;
   while (receive()) {
   }
 }

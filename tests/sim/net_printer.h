@@ -60,6 +60,9 @@ struct NetPrinterSpec {
   NetAnswer serial = silence();
   /// The answer to the configuration dump.
   NetAnswer config = silence();
+  /// What the printer does once the first line of print data has arrived (every byte is
+  /// recorded either way): by default nothing, reading on until the client closes.
+  NetAnswer print = silence();
   /// When above 0, the port closes right after this many connections have been accepted, so
   /// later connects are refused.
   int accept_limit = 0;
@@ -72,8 +75,8 @@ struct NetConnection {
 };
 
 /// A running simulated printer: it takes an address of its own in 127.0.0.0/8, serves on a
-/// thread, one thread per connection (first line decides: serial query, configuration dump or
-/// else print data, which is only recorded), and stops when it goes.
+/// thread, one thread per connection (its first line decides: serial query, configuration dump,
+/// or else print data), and stops when it goes.
 class NetPrinter {
  public:
   explicit NetPrinter(NetPrinterSpec spec);

@@ -1,0 +1,320 @@
+// The network mode through the built program, against simulated network printers on loopback
+// addresses (and no USB printer).
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net_printer.h"
+#include "usb_e2e_support.h"
+
+namespace e2e {
+namespace {
+
+using sim::NetAnswer;
+using sim::NetPort;
+using sim::NetPrinter;
+using sim::NetPrinterSpec;
+using sim::NetStep;
+
+const std::string kSerialLine = std::string(sim::kNetSerialQuery) + "\r\n";
+const std::string kConfigLine = "ALLCONFIG\r\n";
+const std::string kNotReached = "Could not connect to IP\n";
+const std::string kTurnedAway = "Your printer is not network supported\n";
+
+NetStep data(std::string bytes) {
+  return {NetStep::Kind::kData, std::move(bytes), 0};
+}
+NetStep gap(int ms) {
+  return {NetStep::Kind::kGap, "", ms};
+}
+NetStep reset() {
+  return {NetStep::Kind::kReset, "", 0};
+}
+
+std::string failed(int error) {
+  return "Failed to connect: " + std::string(std::strerror(error)) + "\n";
+}
+
+std::string sent(size_t count, const std::string& model, const std::string& serial) {
+  return "Sent " + std::to_string(count) + " bytes to printer: " + model + ", Serial=" + serial +
+         "\n";
+}
+
+// What each connection to a printer received, in order.
+std::vector<std::string> received(NetPrinter& printer) {
+  std::vector<std::string> all;
+  for (const sim::NetConnection& connection : printer.connections()) {
+    all.push_back(connection.received);
+  }
+  return all;
+}
+
+sim::RunResult run_ip(const std::vector<std::string>& addresses, const std::string& file) {
+  std::vector<std::string> args{"-f", file, "--ip"};
+  args.insert(args.end(), addresses.begin(), addresses.end());
+  return tagpush({}, args);
+}
+
+TEST(NetworkMode, PrinterIdentifiedBySerialGetsTheLabelByteForByte) {
+  struct Case {
+    NetAnswer serial;
+    std::string model;
+    std::string serial_number;
+  };
+  const Case cases[] = {
+      {sim::answer_and_close("SERIAL = 4817R0012W\r\n"), "4817R", "4817R0012W"},
+      // Left open after the answer: the quiet period ends the read instead of the close.
+      {sim::answer_and_wait("SERIAL = 4817R0012W\r\n"), "4817R", "4817R0012W"},
+      {sim::answer_and_close("=  X4817G4817T1P = 99"), "4817T", "X4817G4817T1P"},
+      {sim::answer_and_close("SERIAL = 77E"), "Unknown", "77E"},
+  };
+  const std::string label = "^XA\r\n^FO50,50^FDHi^FS\r\n^XZ\r\n";  // CR LF kept as it is
+  TempFile file(label);
+  for (const Case& c : cases) {
+    NetPrinter printer({.serial = c.serial});
+    sim::RunResult run = run_ip({printer.address()}, file.path());
+    EXPECT_EQ(run.out, sent(label.size(), c.model, c.serial_number));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(received(printer), (std::vector<std::string>{kSerialLine, label}));
+  }
+}
+
+TEST(NetworkMode, LabelWithoutFinalLineFeedGetsOneAndBinaryBytesPassUnchanged) {
+  std::string big;
+  for (int i = 0; i < (1 << 20); ++i) big += static_cast<char>(i * 7 % 256);
+  big.back() = 'x';
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "\n"},
+      {"^XA^XZ", "^XA^XZ\n"},
+      {"^XA^XZ\n", "^XA^XZ\n"},
+      {big, big + "\n"},
+  };
+  for (const auto& [content, payload] : cases) {
+    TempFile file(content);
+    NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
+    sim::RunResult run = run_ip({printer.address()}, file.path());
+    EXPECT_EQ(run.out, sent(payload.size(), "Unknown", "1W"));
+    EXPECT_EQ(run.exit_status, 0);
+    std::vector<std::string> connections = received(printer);
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_TRUE(connections[1] == payload) << "payload of " << content.size() << " bytes differs";
+  }
+}
+
+TEST(NetworkMode, FallbackIdentifiesByConfigurationDump) {
+  struct Case {
+    std::string serial_answer;
+    std::string dump;
+    std::string model;
+  };
+  const Case cases[] = {
+      // Not a network serial, but its model code counts when the dump names none.
+      {"SERIAL = 4817R0012X\r\n", "Kestova label printer\r\n", "4817R"},
+      {"SERIAL = 4817R0012w\r\n", "made by kestova\r\n", "4817R"},
+      // The dump's own code wins, tried 4817G before 4817T.
+      {"SERIAL = 4817R0012X\r\n", "KESTOVA 4817T 4817G", "4817G"},
+      // No "=" or only white space after it: the model is still unknown when the fallback begins.
+      {"4817R0012W\r\n", "KeStOvA", "Unknown"},
+      {"SERIAL =   \r\n", "Kestova 6392m", "6392M"},
+  };
+  TempFile file("^XA^XZ\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serial_answer + " / " + c.dump);
+    NetPrinter printer({.serial = sim::answer_and_close(c.serial_answer),
+                        .config = sim::answer_and_close(c.dump)});
+    sim::RunResult run = run_ip({printer.address()}, file.path());
+    EXPECT_EQ(run.out, sent(7, c.model, "00000000000011"));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(received(printer), (std::vector<std::string>{kSerialLine, kConfigLine, "^XA^XZ\n"}));
+  }
+}
+
+TEST(NetworkMode, PrinterWithoutTheMakersWordIsTurnedAway) {
+  TempFile file("^XA^XZ\n");
+  for (const NetAnswer& dump :
+       {sim::answer_and_close(""), sim::silence(), sim::answer_and_close("ACME 4817G\r\n")}) {
+    NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 4817R1X\r\n"), .config = dump});
+    sim::RunResult run = run_ip({printer.address()}, file.path());
+    EXPECT_EQ(run.out, kTurnedAway);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(received(printer), (std::vector<std::string>{kSerialLine, kConfigLine}));
+  }
+}
+
+TEST(NetworkMode, SilentOrLatePrinterIsNotReachedWithoutAFailureLine) {
+  TempFile file("^XA^XZ\n");
+  const NetAnswer answers[] = {
+      sim::silence(),
+      sim::answer_and_close(""),                              // closes at once, says nothing
+      NetAnswer{{gap(400), data("SERIAL = 1W\r\n")}, false},  // begins after the quiet period
+  };
+  for (const NetAnswer& answer : answers) {
+    NetPrinter printer({.serial = answer});
+    sim::RunResult run = run_ip({printer.address()}, file.path());
+    EXPECT_EQ(run.out, kNotReached);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(received(printer), std::vector<std::string>{kSerialLine});
+  }
+}
+
+TEST(NetworkMode, AnswerInPiecesIsJoinedBeforeDecoding) {
+  // "é" is split across two pieces, and invalid bytes are dropped without a stand-in.
+  NetPrinter printer({.serial = NetAnswer{{data("SERIAL = \xC3"), gap(20), data("\xA9-48\xFF"),
+                                           gap(20), data("17G\x80W\r\n")},
+                                          true}});
+  TempFile file("^XA^XZ\n");
+  sim::RunResult run = run_ip({printer.address()}, file.path());
+  EXPECT_EQ(run.out, sent(7, "4817G", "\xC3\xA9-4817GW"));
+  EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST(NetworkMode, FailedExchangesPrintTheSystemsTextThenNotReached) {
+  TempFile file("^XA^XZ\n");
+  struct Case {
+    std::string name;
+    NetPrinterSpec spec;
+    std::string out;
+    size_t connections;
+  };
+  const std::string big(size_t{16} << 20, 'K');
+  const Case cases[] = {
+      {"nothing listens", {.port = NetPort::kClosed}, failed(ECONNREFUSED) + kNotReached, 0},
+      {"reset mid-answer",
+       {.serial = NetAnswer{{data("SERIAL = 4817"), gap(30), reset()}, false}},
+       failed(ECONNRESET) + kNotReached,
+       1},
+      {"reset in the dump",
+       {.serial = sim::answer_and_close("SERIAL = 1X"),
+        .config = NetAnswer{{data("KESTOVA"), gap(30), reset()}, false}},
+       failed(ECONNRESET) + kNotReached,
+       2},
+      {"dump query refused",
+       {.serial = sim::answer_and_close("SERIAL = 1X"), .accept_limit = 1},
+       failed(ECONNREFUSED) + kNotReached,
+       1},
+      {"answer past 16 MiB",
+       {.serial = sim::answer_and_close(big + "=1W")},
+       "Failed to connect: the answer is larger than 16 MiB\n" + kNotReached,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetPrinter printer(c.spec);
+    sim::RunResult run = run_ip({printer.address()}, file.path());
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(printer.connections().size(), c.connections);
+  }
+}
+
+TEST(NetworkMode, ConnectToAnUnansweringHostTimesOutAfterTheLimit) {
+  NetPrinter printer({.port = NetPort::kFullQueue});
+  TempFile file("^XA^XZ\n");
+  auto start = std::chrono::steady_clock::now();
+  sim::RunResult run = run_ip({printer.address()}, file.path());
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.out, failed(ETIMEDOUT) + kNotReached);
+  EXPECT_EQ(run.exit_status, 1);
+  // The query's limit is a quarter of a second; the kernel alone would keep trying for minutes.
+  EXPECT_GE(took.count(), 0.25);
+  EXPECT_LT(took.count(), 10.0);
+}
+
+TEST(NetworkMode, EveryAddressIsServedInOrderAndTheStatusSaysWhetherAllWerePrinted) {
+  TempFile file("^XA^XZ\n");
+  NetPrinter closed({.port = NetPort::kClosed});
+  NetPrinter good({.serial = sim::answer_and_close("SERIAL = 4817R5W\r\n")});
+  NetPrinter other({.serial = sim::answer_and_close("SERIAL = 4817G6P\r\n")});
+
+  sim::RunResult first_fails = run_ip({closed.address(), good.address()}, file.path());
+  EXPECT_EQ(first_fails.out, failed(ECONNREFUSED) + kNotReached + sent(7, "4817R", "4817R5W"));
+  EXPECT_EQ(first_fails.exit_status, 1);
+
+  sim::RunResult all_printed =
+      run_ip({good.address(), other.address(), good.address()}, file.path());
+  EXPECT_EQ(all_printed.out, sent(7, "4817R", "4817R5W") + sent(7, "4817G", "4817G6P") +
+                                 sent(7, "4817R", "4817R5W"));
+  EXPECT_EQ(all_printed.exit_status, 0);
+  // The address given twice was served twice, after its first run's job.
+  EXPECT_EQ(received(good), (std::vector<std::string>{kSerialLine, "^XA^XZ\n", kSerialLine,
+                                                      "^XA^XZ\n", kSerialLine, "^XA^XZ\n"}));
+
+  // --serial selects nothing in this mode and leaves the status alone.
+  sim::RunResult with_serial =
+      tagpush({}, {"-f", file.path(), "--serial", "nothing", "--ip", other.address()});
+  EXPECT_EQ(with_serial.out, sent(7, "4817G", "4817G6P"));
+  EXPECT_EQ(with_serial.exit_status, 0);
+}
+
+TEST(NetworkMode, UnreadableFileEndsTheRunAtTheFirstIdentifiedPrinter) {
+  TempFile file("^XA^XZ\n");
+  NetPrinter closed({.port = NetPort::kClosed});
+  NetPrinter first({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
+  NetPrinter second({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
+  sim::RunResult run =
+      run_ip({closed.address(), first.address(), second.address()}, file.missing());
+  EXPECT_EQ(run.out, failed(ECONNREFUSED) + kNotReached);
+  EXPECT_TRUE(run.err.starts_with("tagpush: ")) << run.err;
+  EXPECT_NE(run.err.find(file.missing()), std::string::npos) << run.err;
+  EXPECT_EQ(run.exit_status, 3);
+  EXPECT_EQ(received(first), std::vector<std::string>{kSerialLine});
+  EXPECT_TRUE(second.connections().empty()) << "no address is served after the failure";
+}
+
+TEST(NetworkMode, FailingPrintConnectionEndsTheRunAfterTheReportLine) {
+  TempFile file("^XA^XZ\n");
+  // Larger than the kernel's socket buffers on both ends can hold, so the send is still going
+  // when the reset comes; its first line arrives at once.
+  std::string big = "^XA\n" + std::string(size_t{32} << 20, 'Z');
+  TempFile big_file(big);
+  struct Case {
+    std::string name;
+    NetPrinterSpec spec;
+    const TempFile& label;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"refused",
+       {.serial = sim::answer_and_close("SERIAL = 1W\r\n"), .accept_limit = 1},
+       file,
+       sent(7, "Unknown", "1W")},
+      // The printer resets the print connection while a large label is still going out: the
+      // write fails as an error, not as a deadly SIGPIPE.
+      {"reset while sending",
+       {.serial = sim::answer_and_close("SERIAL = 1W\r\n"), .print = NetAnswer{{reset()}, false}},
+       big_file,
+       sent(big.size() + 1, "Unknown", "1W")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetPrinter printer(c.spec);
+    NetPrinter next({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
+    sim::RunResult run = run_ip({printer.address(), next.address()}, c.label.path());
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_TRUE(run.err.starts_with("tagpush: ")) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_TRUE(next.connections().empty()) << "no address is served after the failure";
+  }
+}
+
+TEST(NetworkMode, WithoutAFilePathNothingIsAsked) {
+  NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--ip", printer.address()},
+        std::vector<std::string>{"-f", "", "--ip", printer.address()},
+        std::vector<std::string>{"-i", printer.address(), printer.address(), "-f", ""}}) {
+    sim::RunResult run = tagpush({}, args);
+    EXPECT_EQ(run.out, "Please add a file path with -f\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
+  }
+  EXPECT_TRUE(printer.connections().empty());
+}
+
+}  // namespace
+}  // namespace e2e
