@@ -37,11 +37,14 @@ usb-printer
 usb-printer
   serial none
   endpoints in-out
+  languages none
+  product-unreadable
 usb-printer
   serial unreadable
   serial-bytes 41 00 0x00 d8
 usb-printer
   serial-bytes "A\x00B"
+  languages 0x0407 1033
 )");
   ASSERT_EQ(scenario.usb_printers.size(), 4u);
   const sim::UsbPrinterSpec& first = scenario.usb_printers[0];
@@ -71,10 +74,14 @@ usb-printer
   EXPECT_EQ(second.layout, EndpointLayout::kInThenOut);
   EXPECT_EQ(second.product, sim::UsbPrinterSpec{}.product);  // untouched settings keep defaults
   EXPECT_FALSE(second.refuse_write);
+  EXPECT_TRUE(second.languages.empty());
+  EXPECT_TRUE(second.product_unreadable);
+  EXPECT_EQ(first.languages, std::vector<uint16_t>{0x0409});
 
   EXPECT_TRUE(scenario.usb_printers[2].serial_unreadable);
   EXPECT_EQ(scenario.usb_printers[2].serial_descriptor, std::string("A\0\0\xd8", 4));
   EXPECT_EQ(scenario.usb_printers[3].serial_descriptor, std::string("A\0B", 3));
+  EXPECT_EQ(scenario.usb_printers[3].languages, (std::vector<uint16_t>{0x0407, 0x0409}));
 }
 
 TEST(SimScenario, MistakesNameTheirLine) {

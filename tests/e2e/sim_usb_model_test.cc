@@ -133,7 +133,14 @@ TEST(SimUsbDescriptors, StringsAreUtf16LeOrRawOrAStall) {
                                                                                       6));
   EXPECT_FALSE(sim::descriptors::string_descriptor(spec, 9).has_value());
   spec.serial_unreadable = true;
+  spec.product_unreadable = true;
   EXPECT_FALSE(sim::descriptors::string_descriptor(spec, sim::kSerialIndex).has_value());
+  EXPECT_FALSE(sim::descriptors::string_descriptor(spec, sim::kProductIndex).has_value());
+  spec.languages = {0x0407, 0x0409};
+  EXPECT_EQ(sim::descriptors::string_descriptor(spec, 0),
+            std::string("\x06\x03\x07\x04\x09\x04", 6));
+  spec.languages.clear();
+  EXPECT_EQ(sim::descriptors::string_descriptor(spec, 0), std::string("\x02\x03", 2));
 }
 
 TEST(SimUsbDescriptors, TheDeviceNamesItsSerialOnlyWhenItHasOne) {

@@ -1,6 +1,8 @@
 // tagpush-sim: runs a command under the simulated printers that a scenario file describes, then
 // reports what each printer saw.
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -23,6 +25,16 @@ constexpr const char* kUsage =
     "output passed through, then reports on standard error what each printer received and\n"
     "which requests reached it. Exits with the command's status (125: usage or scenario\n"
     "error, 127: the command could not be started). See tests/sim/README.md for the format.\n";
+
+/// Lets an interrupt from the terminal end the command but not the report: the command gets the
+/// signal too (a caught signal goes back to its default in the command).
+void survive_interrupts() {
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGQUIT, &action, nullptr);
+}
 
 void print_report(const sim::scenario::Scenario& scenario, const sim::RunResult& result) {
   std::string text = "\n--- tagpush-sim: the command exited with status " +
@@ -58,6 +70,7 @@ int main(int argc, char** argv) {
   sim::RunOptions options;
   options.pass_output = true;
   sim::RunResult result;
+  survive_interrupts();
   try {
     std::fflush(stdout);
     result = sim::run(scenario.usb_printers, command, {}, options);

@@ -133,11 +133,15 @@ std::string root_hub() {
 
 std::optional<std::string> string_descriptor(const UsbPrinterSpec& spec, uint8_t index) {
   switch (index) {
-    case 0:
-      return string_of(std::string("\x09\x04", 2));  // 0x0409, US English
+    case 0: {
+      std::string ids;
+      for (uint16_t language : spec.languages) put16(ids, language);
+      return string_of(ids);
+    }
     case kManufacturerIndex:
       return string_of(utf16le(spec.manufacturer));
     case kProductIndex:
+      if (spec.product_unreadable) return std::nullopt;
       return string_of(utf16le(spec.product));
     case kSerialIndex:
       if (!names_serial(spec) || spec.serial_unreadable) return std::nullopt;

@@ -21,8 +21,8 @@ std::string device_and_configuration(const UsbPrinterSpec& spec);
 /// The same for a USB 2.0 root hub, the parent of every simulated printer.
 std::string root_hub();
 
-/// The string descriptor at `index` (index 0: the LANGID list, US English only), or no value when
-/// the device has no such string or its request stalls.
+/// The string descriptor at `index` (index 0: the LANGID list), or no value when the device has
+/// no such string or its request stalls.
 std::optional<std::string> string_descriptor(const UsbPrinterSpec& spec, uint8_t index);
 
 /// Encodes UTF-8 text as UTF-16LE (invalid bytes become U+FFFD).

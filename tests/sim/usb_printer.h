@@ -9,7 +9,7 @@
 namespace sim {
 
 /// The string descriptor indexes of a simulated printer, as the request texts of its record show
-/// them ("GET_STRING 3"). Index 0 is the LANGID list (US English, 0x0409, only).
+/// them ("GET_STRING 3"). Index 0 is the LANGID list (UsbPrinterSpec::languages).
 inline constexpr uint8_t kManufacturerIndex = 1;
 inline constexpr uint8_t kProductIndex = 2;
 /// iSerialNumber when the printer names a serial string (0 otherwise).
@@ -63,6 +63,11 @@ struct UsbPrinterSpec {
   /// descriptor (odd length, unpaired surrogate). With a value the device names a serial string
   /// even when `serial` has none.
   std::optional<std::string> serial_descriptor;
+  /// The product string's descriptor request fails (a stall), every time.
+  bool product_unreadable = false;
+  /// The languages that string 0 lists, in order; empty: an empty LANGID list. Strings are
+  /// given in any language asked for.
+  std::vector<uint16_t> languages = {0x0409};
   /// The manufacturer string (iManufacturer).
   std::string manufacturer = "Kestova";
   EndpointLayout layout = EndpointLayout::kOutThenIn;

@@ -84,6 +84,17 @@ void line(const std::vector<Word>& words, Scenario& scenario) {
         static_cast<uint16_t>(number(single(words, "a number"), 0, 0xFFFF, "an id"));
   } else if (is_keyword(keyword, "product")) {
     printer.product = single(words, "one text").text;
+  } else if (is_keyword(keyword, "product-unreadable")) {
+    if (words.size() != 1) throw ScenarioError("'product-unreadable' takes nothing");
+    printer.product_unreadable = true;
+  } else if (is_keyword(keyword, "languages")) {
+    if (words.size() < 2) throw ScenarioError("'languages' takes LANGIDs (0x0409 ...) or none");
+    printer.languages.clear();
+    if (!(words.size() == 2 && is_keyword(words[1], "none"))) {
+      for (size_t i = 1; i < words.size(); ++i) {
+        printer.languages.push_back(static_cast<uint16_t>(number(words[i], 0, 0xFFFF, "a LANGID")));
+      }
+    }
   } else if (is_keyword(keyword, "manufacturer")) {
     printer.manufacturer = single(words, "one text").text;
   } else if (is_keyword(keyword, "serial")) {
