@@ -1,0 +1,89 @@
+// The simulated network printers themselves: the port behaviours the network tests rely on,
+// checked with plain sockets.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "net_printer.h"
+
+namespace {
+
+// A client socket, closed when it goes.
+struct Client {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  Client() = default;
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  ~Client() { ::close(fd); }
+};
+
+// Starts a non-blocking connect to the printer's port and waits up to `ms` for its outcome:
+// 0 once connected, the error number of a failure, or -1 when it is still pending.
+int connect_outcome(const std::string& address, int ms, const Client& client) {
+  int fd = client.fd;
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(sim::kNetPort);
+  ::inet_pton(AF_INET, address.c_str(), &target.sin_addr);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) return 0;
+  if (errno != EINPROGRESS) return errno;
+  pollfd entry{fd, POLLOUT, 0};
+  if (::poll(&entry, 1, ms) == 0) return -1;
+  int error = 0;
+  socklen_t length = sizeof error;
+  ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+  return error;
+}
+
+int connect_outcome(const std::string& address, int ms) {
+  Client client;
+  return connect_outcome(address, ms, client);
+}
+
+TEST(NetworkSim, PortBehaviours) {
+  sim::NetPrinter listening({});
+  sim::NetPrinter closed({.port = sim::NetPort::kClosed});
+  sim::NetPrinter full({.port = sim::NetPort::kFullQueue});
+  EXPECT_EQ(connect_outcome(listening.address(), 2000), 0);
+  EXPECT_EQ(connect_outcome(closed.address(), 2000), ECONNREFUSED);
+  // Still pending after a whole second, four times the query's limit.
+  EXPECT_EQ(connect_outcome(full.address(), 1000), -1);
+}
+
+TEST(NetworkSim, EachPrinterHasItsOwnLoopbackAddress) {
+  std::set<std::string> addresses;
+  for (int i = 0; i < 5; ++i) {
+    sim::NetPrinter printer({});
+    EXPECT_TRUE(printer.address().starts_with("127.")) << printer.address();
+    EXPECT_NE(printer.address(), "127.0.0.1");
+    addresses.insert(printer.address());
+  }
+  EXPECT_EQ(addresses.size(), 5u);
+}
+
+TEST(NetworkSim, AcceptLimitClosesThePortAfterTheLastConnection) {
+  sim::NetPrinter printer({.accept_limit = 1});
+  auto first = std::make_unique<Client>();
+  ASSERT_EQ(connect_outcome(printer.address(), 2000, *first), 0);
+  ::send(first->fd, "data\n", 5, MSG_NOSIGNAL);
+  // Wait until the printer has taken the connection and closed its port.
+  int outcome = 0;
+  for (int i = 0; i < 200 && outcome == 0; ++i) {
+    outcome = connect_outcome(printer.address(), 2000);
+    if (outcome == 0) ::usleep(10000);
+  }
+  EXPECT_EQ(outcome, ECONNREFUSED);
+  first.reset();
+  ASSERT_EQ(printer.connections().size(), 1u);
+  EXPECT_EQ(printer.connections()[0].received, "data\n");
+}
+
+}  // namespace
