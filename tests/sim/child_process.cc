@@ -39,6 +39,7 @@ struct FileActions {
   FileActions& operator=(const FileActions&) = delete;
 };
 
+/// Opens a pipe whose ends close on exec (the child gets copies through dup2 only).
 void make_pipe(Fd& read_end, Fd& write_end) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -93,6 +94,7 @@ bool drain(pid_t pid, Fd& out_fd, Fd& err_fd, std::string& out, std::string& err
   return killed;
 }
 
+/// Waits for `pid` to end, killing it once `deadline` passes; its exit status as RunResult has it.
 int wait_for(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& killed) {
   int status = 0;
   while (true) {

@@ -5,12 +5,14 @@
 namespace sim::report {
 namespace {
 
+/// A 16-bit id as four lower-case hex digits.
 std::string hex4(unsigned value) {
   char text[8];
   std::snprintf(text, sizeof text, "%04x", value);
   return text;
 }
 
+/// How the printer's serial string is shown.
 std::string serial_text(const UsbPrinterSpec& spec) {
   std::string text;
   if (spec.serial_descriptor) {

@@ -13,6 +13,7 @@ const BlockType kBlockTypes[] = {
     {"usb-printer", &usb_printer_block::open, &usb_printer_block::line},
 };
 
+/// The kind of block that `word` opens, or null.
 const BlockType* block_type(const Word& word) {
   for (const BlockType& type : kBlockTypes) {
     if (is_keyword(word, type.keyword)) return &type;
@@ -20,6 +21,7 @@ const BlockType* block_type(const Word& word) {
   return nullptr;
 }
 
+/// The block keywords, for error messages.
 std::string block_keywords() {
   std::string names;
   for (const BlockType& type : kBlockTypes) {

@@ -6,6 +6,7 @@
 namespace sim::scenario {
 namespace {
 
+/// The value of a hexadecimal digit, or -1.
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

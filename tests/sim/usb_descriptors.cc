@@ -30,15 +30,18 @@ std::vector<Endpoint> endpoints(const UsbPrinterSpec& spec) {
   return {};
 }
 
+/// Appends a 16-bit value, little-endian as USB has it.
 void put16(std::string& out, uint16_t value) {
   out.push_back(static_cast<char>(value & 0xFF));
   out.push_back(static_cast<char>(value >> 8));
 }
 
+/// Appends one byte.
 void put8(std::string& out, unsigned value) {
   out.push_back(static_cast<char>(value & 0xFF));
 }
 
+/// The 18-byte device descriptor.
 std::string device_descriptor(uint8_t device_class, uint16_t vendor, uint16_t product,
                               uint16_t release, uint8_t manufacturer, uint8_t product_index,
                               uint8_t serial) {
@@ -60,6 +63,7 @@ std::string device_descriptor(uint8_t device_class, uint16_t vendor, uint16_t pr
   return d;
 }
 
+/// Configuration 1 (one interface) followed by `body`.
 std::string configuration(uint8_t attributes, uint8_t max_power, const std::string& body) {
   std::string c;
   put8(c, 9);
@@ -73,6 +77,7 @@ std::string configuration(uint8_t attributes, uint8_t max_power, const std::stri
   return c + body;
 }
 
+/// Interface 0, alternate setting 0.
 std::string interface(uint8_t endpoint_count, uint8_t cls, uint8_t subclass, uint8_t protocol) {
   std::string i;
   put8(i, 9);
@@ -87,6 +92,7 @@ std::string interface(uint8_t endpoint_count, uint8_t cls, uint8_t subclass, uin
   return i;
 }
 
+/// One endpoint descriptor.
 std::string endpoint(uint8_t address, uint8_t type, uint16_t max_packet, uint8_t interval) {
   std::string e;
   put8(e, 7);
@@ -98,6 +104,7 @@ std::string endpoint(uint8_t address, uint8_t type, uint16_t max_packet, uint8_t
   return e;
 }
 
+/// A string descriptor around `bstring`.
 std::string string_of(std::string_view bstring) {
   std::string s;
   put8(s, bstring.size() + 2);
@@ -106,6 +113,7 @@ std::string string_of(std::string_view bstring) {
   return s;
 }
 
+/// Whether the device descriptor names a serial string.
 bool names_serial(const UsbPrinterSpec& spec) {
   return spec.serial.has_value() || spec.serial_descriptor.has_value();
 }

@@ -26,6 +26,7 @@ std::string bytes_of(const std::vector<Word>& words) {
   return bytes;
 }
 
+/// The endpoint layout that `word` names.
 EndpointLayout layout_of(const Word& word) {
   static const struct {
     const char* name;

@@ -13,6 +13,7 @@
 namespace sim {
 namespace {
 
+/// Bytes as a continuous upper-case hex string, as umockdev records hold binary attributes.
 std::string hex_string(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
@@ -23,6 +24,7 @@ std::string hex_string(const std::string& bytes) {
   return out;
 }
 
+/// The device node of device `devnum` on bus 1, without "/dev/".
 std::string device_node(int devnum) {
   char text[32];
   std::snprintf(text, sizeof text, "bus/usb/001/%03d", devnum);
@@ -40,6 +42,7 @@ std::string record(const std::string& sysfs_path, int devnum, const std::string&
          "\nH: descriptors=" + hex_string(descriptors) + "\n\n";
 }
 
+/// Adds devices given in umockdev's record format; throws on failure.
 void add(UMockdevTestbed* testbed, const std::string& text) {
   GError* error = nullptr;
   if (!umockdev_testbed_add_from_string(testbed, text.c_str(), &error)) {
@@ -64,6 +67,7 @@ UMockdevTestbed* process_testbed = nullptr;
 std::mutex process_testbed_mutex;
 bool process_testbed_busy = false;
 
+/// Removes the testbed directory at exit.
 void remove_process_testbed() {
   if (process_testbed != nullptr) g_object_unref(process_testbed);
   process_testbed = nullptr;
@@ -86,6 +90,7 @@ UMockdevTestbed* take_process_testbed() {
   return process_testbed;
 }
 
+/// Lets the next run have the testbed.
 void give_back_process_testbed() {
   std::lock_guard lock(process_testbed_mutex);
   process_testbed_busy = false;

@@ -3,6 +3,7 @@
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -14,7 +15,7 @@
 namespace sim {
 namespace {
 
-// Capabilities that make libusb send every transfer as one URB, whatever its size.
+/// Capabilities that make libusb send every transfer as one URB, whatever its size.
 constexpr uint32_t kCapabilities =
     USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
     USBDEVFS_CAP_BULK_SCATTER_GATHER | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
@@ -44,6 +45,7 @@ void store(UMockdevIoctlData* data, size_t offset, const void* value, size_t len
                              static_cast<gint>(length));
 }
 
+/// The ioctl's argument read as a T (zero when it cannot be read).
 template <typename T>
 T read_arg(UMockdevIoctlClient* client) {
   T value{};
@@ -55,10 +57,12 @@ T read_arg(UMockdevIoctlClient* client) {
   return value;
 }
 
+/// The URB held in resolved client memory.
 usbdevfs_urb& urb_of(UMockdevIoctlData* data) {
   return *reinterpret_cast<usbdevfs_urb*>(data->data);
 }
 
+/// "0x1f": a request code as the record shows it.
 std::string hex(unsigned long value) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%lx", value);
