@@ -1,0 +1,85 @@
+// The tagpush-sim command: pass-through output, the report, and its own exit statuses.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "child_process.h"
+#include "report.h"
+
+namespace {
+
+const std::string kSource = TAGPUSH_SOURCE_DIR;
+const std::string kTagpush = TAGPUSH_BINARY;
+
+/// tagpush-sim is built next to the tests, in the tests directory of the build tree.
+std::string sim_binary() {
+  return kTagpush.substr(0, kTagpush.rfind('/')) + "/tests/tagpush-sim";
+}
+
+/// Writes `text` to a scenario file of its own and returns its path.
+std::string scenario_file(const std::string& name, const std::string& text) {
+  std::string path = testing::TempDir() + "/" + name + ".scenario";
+  std::ofstream(path) << text;
+  return path;
+}
+
+sim::ChildResult tagpush_sim(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {sim_binary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return sim::run_child(argv, sim::environment_with({}), {});
+}
+
+class SimCli : public testing::Test {
+ protected:
+  void SetUp() override {
+    struct stat info;
+    if (stat(sim_binary().c_str(), &info) != 0) GTEST_SKIP() << sim_binary() << " is not built";
+  }
+};
+
+TEST_F(SimCli, TheDemoPrintsWhatTheCommandPrintsThenReports) {
+  sim::ChildResult run = tagpush_sim({kSource + "/examples/demo-usb.scenario", "--", kTagpush, "-f",
+                                      kSource + "/examples/sample-label.zpl"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, "Sent 94 bytes to printer: KV-4817R Label Printer, Serial=K4817R000123W\n");
+  EXPECT_NE(run.err.find("--- tagpush-sim: the command exited with status 0\n"
+                         "USB printer 1: 3a71:6102 \"KV-4817R Label Printer\", serial "
+                         "\"K4817R000123W\"\n"
+                         "  received 94 bytes in 1 transfer (94):\n"
+                         "    ^XA\\n\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("  requests: GET_STRING 0, GET_STRING 3, SET_CONFIGURATION 1"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST_F(SimCli, ExitsWithTheCommandsStatusOrItsOwn) {
+  const std::string empty = scenario_file("empty", "# no printer at all\n");
+  const std::string broken = scenario_file("broken", "usb-printer\n  max-packet none\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err_start;
+  } cases[] = {
+      {{empty, "--", kTagpush, "-f", kSource + "/examples/sample-label.zpl"}, 1, ""},
+      {{broken, "--", kTagpush}, 125, "tagpush-sim: " + broken + ": line 2: max-packet must be"},
+      {{empty, "--", "no-such-command-here"}, 127, "tagpush-sim: cannot start"},
+      {{empty, kTagpush}, 125, "usage: tagpush-sim SCENARIO -- COMMAND"},
+  };
+  for (const auto& c : cases) {
+    sim::ChildResult run = tagpush_sim(c.args);
+    EXPECT_EQ(run.exit_status, c.status) << run.err;
+    EXPECT_EQ(run.err.rfind(c.err_start, 0), 0u) << run.err;
+  }
+}
+
+TEST(SimReport, EscapesEveryByteThatIsNotPrintableAscii) {
+  EXPECT_EQ(sim::report::escape(std::string("A \\\n\r\t\0\x7f\xc3\xbc~", 11)),
+            "A \\\\\\n\\r\\t\\x00\\x7f\\xc3\\xbc~");
+}
+
+}  // namespace
