@@ -1,7 +1,6 @@
 // The tagpush-sim command: pass-through output, the report, and its own exit statuses.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -14,10 +13,8 @@ namespace {
 const std::string kSource = TAGPUSH_SOURCE_DIR;
 const std::string kTagpush = TAGPUSH_BINARY;
 
-/// tagpush-sim is built next to the tests, in the tests directory of the build tree.
-std::string sim_binary() {
-  return kTagpush.substr(0, kTagpush.rfind('/')) + "/tests/tagpush-sim";
-}
+/// The tagpush-sim built with the tests.
+std::string sim_binary() { return TAGPUSH_SIM_BINARY; }
 
 /// Writes `text` to a scenario file of its own and returns its path.
 std::string scenario_file(const std::string& name, const std::string& text) {
@@ -32,13 +29,7 @@ sim::ChildResult tagpush_sim(const std::vector<std::string>& args) {
   return sim::run_child(argv, sim::environment_with({}), {});
 }
 
-class SimCli : public testing::Test {
- protected:
-  void SetUp() override {
-    struct stat info;
-    if (stat(sim_binary().c_str(), &info) != 0) GTEST_SKIP() << sim_binary() << " is not built";
-  }
-};
+class SimCli : public testing::Test {};
 
 TEST_F(SimCli, TheDemoPrintsWhatTheCommandPrintsThenReports) {
   sim::ChildResult run = tagpush_sim({kSource + "/examples/demo-usb.scenario", "--", kTagpush, "-f",
