@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <vector>
 
 #include "net/resolve.h"
 #include "net/socket_error.h"
@@ -39,10 +37,6 @@ bool poll_until(int fd, short events, Clock::time_point deadline) {
 }
 
 }  // namespace
-
-SocketError socket_error(int error_number) {
-  return SocketError(std::strerror(error_number));
-}
 
 TcpSocket::TcpSocket(UniqueFd fd) : fd_(std::move(fd)) {
   int flags = ::fcntl(fd_.get(), F_GETFL);
@@ -83,13 +77,13 @@ void TcpSocket::send_all(std::string_view bytes, Seconds limit) {
 }
 
 Received TcpSocket::receive(std::string& into, size_t most) {
-  std::vector<char> buffer(most);
+  const size_t had = into.size();
   for (;;) {
-    ssize_t got = ::recv(fd_.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
-    if (got > 0) {
-      into.append(buffer.data(), static_cast<size_t>(got));
-      return Received::kData;
-    }
+    // Received straight into the text's tail, which is cut back to what arrived.
+    into.resize(had + most);
+    ssize_t got = ::recv(fd_.get(), into.data() + had, most, MSG_DONTWAIT);
+    into.resize(had + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    if (got > 0) return Received::kData;
     if (got == 0) return Received::kClosed;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return Received::kNothing;

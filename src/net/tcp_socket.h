@@ -33,7 +33,7 @@ class TcpSocket {
   /// `limit`. A peer that has closed makes it fail, never raises SIGPIPE.
   void send_all(std::string_view bytes, Seconds limit);
 
-  /// One receive of up to `most` bytes, appended to `into`; never waits.
+  /// One receive of up to `most` (at least 1) bytes, appended to `into`; never waits.
   Received receive(std::string& into, size_t most);
 
   /// Waits until something can be received (data, close or error) or `limit` has passed.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "net_printer.h"
@@ -67,6 +68,21 @@ TEST(NetworkSim, EachPrinterHasItsOwnLoopbackAddress) {
     addresses.insert(printer.address());
   }
   EXPECT_EQ(addresses.size(), 5u);
+}
+
+TEST(NetworkSim, AGivenAddressMustBeLoopbackAndFree) {
+  std::string address;
+  {
+    sim::NetPrinter first({});
+    address = first.address();
+    EXPECT_THROW(sim::NetPrinter({.address = address}), std::runtime_error) << "taken";
+  }
+  sim::NetPrinter again({.address = address});
+  EXPECT_EQ(again.address(), address);
+  EXPECT_EQ(connect_outcome(address, 2000), 0);
+  for (const char* refused : {"10.0.0.1", "192.168.1.40", "128.0.0.1", "127.0.0", "localhost"}) {
+    EXPECT_THROW(sim::NetPrinter({.address = refused}), std::runtime_error) << refused;
+  }
 }
 
 TEST(NetworkSim, AcceptLimitClosesThePortAfterTheLastConnection) {

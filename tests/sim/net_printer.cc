@@ -112,25 +112,21 @@ NetPrinter::Fd::~Fd() {
 NetPrinter::NetPrinter(NetPrinterSpec spec) : spec_(std::move(spec)) {
   stop_fd_ = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (stop_fd_.get() < 0) fail("eventfd");
-  bool listening = spec_.port != NetPort::kClosed;
+  const bool chosen = !spec_.address.empty();
+  if (chosen) {
+    // Whatever a scenario says, the program under test is never sent elsewhere than loopback.
+    in_addr given{};
+    if (::inet_pton(AF_INET, spec_.address.c_str(), &given) != 1 ||
+        (ntohl(given.s_addr) >> 24) != 127) {
+      throw std::runtime_error("net printer: '" + spec_.address +
+                               "' is not a dotted address in 127.0.0.0/8");
+    }
+  }
   for (int attempt = 0;; ++attempt) {
     if (attempt == 1000) throw std::runtime_error("net printer: no free loopback address");
-    Fd port(stream_socket());
-    // A closed port only holds its address, without SO_REUSEADDR, so no other printer can
-    // listen there behind it.
-    if (listening) set_reuse(port.get());
-    std::string candidate = next_candidate_address();
-    if (!bind_to(port.get(), candidate)) continue;
-    if (listening) {
-      // Backlog 1 keeps the queue short, so a full queue is quick to reach.
-      if (::listen(port.get(), 1) < 0) {
-        if (errno == EADDRINUSE) continue;
-        fail("listen");
-      }
-    }
-    port_fd_ = std::move(port);
-    address_ = candidate;
-    break;
+    std::string candidate = chosen ? spec_.address : next_candidate_address();
+    if (take_port(candidate)) break;
+    if (chosen) throw std::runtime_error("net printer: port 9100 of " + candidate + " is taken");
   }
   if (spec_.port == NetPort::kFullQueue) {
     // Connect until one connect no longer completes: the kernel then drops every further SYN,
@@ -143,6 +139,23 @@ NetPrinter::NetPrinter(NetPrinterSpec spec) : spec_(std::move(spec)) {
     return;
   }
   if (spec_.port == NetPort::kListening) acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+bool NetPrinter::take_port(const std::string& candidate) {
+  const bool listening = spec_.port != NetPort::kClosed;
+  Fd port(stream_socket());
+  // A closed port only holds its address, without SO_REUSEADDR, so no other printer can listen
+  // there behind it.
+  if (listening) set_reuse(port.get());
+  if (!bind_to(port.get(), candidate)) return false;
+  // Backlog 1 keeps the queue short, so a full queue is quick to reach.
+  if (listening && ::listen(port.get(), 1) < 0) {
+    if (errno == EADDRINUSE) return false;
+    fail("listen");
+  }
+  port_fd_ = std::move(port);
+  address_ = candidate;
+  return true;
 }
 
 NetPrinter::~NetPrinter() {

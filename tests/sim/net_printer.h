@@ -55,6 +55,9 @@ enum class NetPort {
 
 /// How one simulated network printer behaves.
 struct NetPrinterSpec {
+  /// The dotted address to serve, which must lie in 127.0.0.0/8; empty: one of its own, chosen
+  /// so that printers of tests running side by side do not meet.
+  std::string address = {};
   NetPort port = NetPort::kListening;
   /// The answer to the serial query.
   NetAnswer serial = silence();
@@ -113,6 +116,8 @@ class NetPrinter {
     int fd_ = -1;
   };
 
+  /// Takes port 9100 of `candidate` as the spec says; false when it is taken.
+  bool take_port(const std::string& candidate);
   void accept_loop();
   void serve(Fd connection, size_t index);
   bool play(int fd, const NetAnswer& answer, bool& reset);
