@@ -302,6 +302,20 @@ TEST(NetworkMode, FailingPrintConnectionEndsTheRunAfterTheReportLine) {
   }
 }
 
+TEST(NetworkMode, AttachedUsbPrintersAreOnlyEnumerated) {
+  TempFile file("^XA^XZ\n");
+  NetPrinter network({.serial = sim::answer_and_close("SERIAL = 4817R5W\r\n")});
+  sim::RunResult run =
+      tagpush({printer("K1W"), printer("K2")}, {"-f", file.path(), "--ip", network.address()});
+  EXPECT_EQ(run.out, sent(7, "4817R", "4817R5W"));
+  EXPECT_EQ(run.exit_status, 0);
+  ASSERT_EQ(run.printers.size(), 2u);
+  for (const sim::UsbPrinterRecord& record : run.printers) {
+    EXPECT_FALSE(touched_beyond_discovery(record));
+    EXPECT_EQ(record.received, "");
+  }
+}
+
 TEST(NetworkMode, WithoutAFilePathNothingIsAsked) {
   NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
   for (const std::vector<std::string>& args :
