@@ -14,6 +14,7 @@
 #include <string>
 
 #include "net_printer.h"
+#include "net_report.h"
 
 namespace {
 
@@ -100,6 +101,24 @@ TEST(NetworkSim, AcceptLimitClosesThePortAfterTheLastConnection) {
   first.reset();
   ASSERT_EQ(printer.connections().size(), 1u);
   EXPECT_EQ(printer.connections()[0].received, "data\n");
+}
+
+TEST(NetworkSim, ReportShowsEachConnectionEscaped) {
+  sim::NetPrinterSpec spec;
+  EXPECT_EQ(sim::report::network_printer(2, spec, "127.0.0.9", {}),
+            "network printer 2: 127.0.0.9 port 9100 (listening)\n"
+            "  0 connections\n");
+  spec.port = sim::NetPort::kFullQueue;
+  EXPECT_EQ(sim::report::network_printer(1, spec, "127.3.2.1",
+                                         {{"ALLCONFIG\r\n"}, {""}, {"^XA\n\x01^XZ"}}),
+            "network printer 1: 127.3.2.1 port 9100 (full accept queue)\n"
+            "  3 connections:\n"
+            "  connection 1: received 11 bytes:\n"
+            "    ALLCONFIG\\r\\n\n"
+            "  connection 2: received 0 bytes\n"
+            "  connection 3: received 8 bytes:\n"
+            "    ^XA\\n\n"
+            "    \\x01^XZ\n");
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "net_report.h"
+
+#include <string_view>
+
+#include "report.h"
+
+namespace sim::report {
+namespace {
+
+std::string_view port_text(NetPort port) {
+  switch (port) {
+    case NetPort::kListening:
+      return "listening";
+    case NetPort::kClosed:
+      return "closed";
+    case NetPort::kFullQueue:
+      return "full accept queue";
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::string network_printer(int number, const NetPrinterSpec& spec, const std::string& address,
+                            const std::vector<NetConnection>& connections) {
+  std::string out = "network printer " + std::to_string(number) + ": " + address + " port " +
+                    std::to_string(kNetPort) + " (" + std::string(port_text(spec.port)) + ")\n";
+  out += "  " + std::to_string(connections.size()) + " connection" +
+         (connections.size() == 1 ? "" : "s") + (connections.empty() ? "\n" : ":\n");
+  for (size_t i = 0; i < connections.size(); ++i) {
+    const std::string& received = connections[i].received;
+    out += "  connection " + std::to_string(i + 1) + ": received " +
+           std::to_string(received.size()) + " bytes" + (received.empty() ? "\n" : ":\n");
+    size_t at = 0;
+    while (at < received.size()) {
+      size_t end = received.find('\n', at);
+      end = end == std::string::npos ? received.size() : end + 1;
+      out += "    " + escape(std::string_view(received).substr(at, end - at)) + "\n";
+      at = end;
+    }
+  }
+  return out;
+}
+
+}  // namespace sim::report
