@@ -85,6 +85,11 @@ bool connect_within(int fd, const std::string& dotted, int ms) {
 
 }  // namespace
 
+bool is_loopback_address(const std::string& address) {
+  in_addr parsed{};
+  return ::inet_pton(AF_INET, address.c_str(), &parsed) == 1 && (ntohl(parsed.s_addr) >> 24) == 127;
+}
+
 NetAnswer answer_and_close(std::string text) {
   return NetAnswer{{NetStep{NetStep::Kind::kData, std::move(text), 0}}, true};
 }
@@ -113,14 +118,10 @@ NetPrinter::NetPrinter(NetPrinterSpec spec) : spec_(std::move(spec)) {
   stop_fd_ = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (stop_fd_.get() < 0) fail("eventfd");
   const bool chosen = !spec_.address.empty();
-  if (chosen) {
-    // Whatever a scenario says, the program under test is never sent elsewhere than loopback.
-    in_addr given{};
-    if (::inet_pton(AF_INET, spec_.address.c_str(), &given) != 1 ||
-        (ntohl(given.s_addr) >> 24) != 127) {
-      throw std::runtime_error("net printer: '" + spec_.address +
-                               "' is not a dotted address in 127.0.0.0/8");
-    }
+  // Whatever a scenario says, the program under test is never sent elsewhere than loopback.
+  if (chosen && !is_loopback_address(spec_.address)) {
+    throw std::runtime_error("net printer: '" + spec_.address +
+                             "' is not a dotted address in 127.0.0.0/8");
   }
   for (int attempt = 0;; ++attempt) {
     if (attempt == 1000) throw std::runtime_error("net printer: no free loopback address");

@@ -39,6 +39,10 @@ struct NetAnswer {
   bool close_after = false;
 };
 
+/// Tells whether `address` is a dotted IPv4 address in 127.0.0.0/8, the only place a simulated
+/// network printer may be.
+bool is_loopback_address(const std::string& address);
+
 /// An answer sent whole, then the connection closed.
 NetAnswer answer_and_close(std::string text);
 /// An answer sent whole, then silence with the connection left open.
