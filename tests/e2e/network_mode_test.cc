@@ -161,10 +161,12 @@ TEST(NetworkMode, SilentOrLatePrinterIsNotReachedWithoutAFailureLine) {
 }
 
 TEST(NetworkMode, AnswerInPiecesIsJoinedBeforeDecoding) {
-  // "é" is split across two pieces, and invalid bytes are dropped without a stand-in.
-  NetPrinter printer({.serial = NetAnswer{{data("SERIAL = \xC3"), gap(20), data("\xA9-48\xFF"),
-                                           gap(20), data("17G\x80W\r\n")},
-                                          true}});
+  // "é" is split across two pieces, and invalid bytes are dropped without a stand-in. The
+  // answer as a whole takes longer than the quiet period; each gap is shorter.
+  NetPrinter printer(
+      {.serial = NetAnswer{{data("SERIAL = \xC3"), gap(40), data("\xA9-4"), gap(40), data("8\xFF"),
+                            gap(40), data("17G"), gap(40), data("\x80W\r\n")},
+                           false}});
   TempFile file("^XA^XZ\n");
   sim::RunResult run = run_ip({printer.address()}, file.path());
   EXPECT_EQ(run.out, sent(7, "4817G", "\xC3\xA9-4817GW"));
