@@ -10,8 +10,8 @@
 namespace tagpush::net {
 
 std::string read_answer(TcpSocket& socket) {
-  using Clock =
-      std::chrono::steady_clock;  // monotonic: a clock step must not end or stretch a read
+  // A monotonic clock: a step of the wall clock must neither end a read early nor stretch it.
+  using Clock = std::chrono::steady_clock;
   std::string bytes;
   Clock::time_point last_data = Clock::now();
   for (;;) {

@@ -44,11 +44,12 @@ TcpSocket::TcpSocket(UniqueFd fd) : fd_(std::move(fd)) {
 }
 
 TcpSocket TcpSocket::connect(const std::string& host, int port, Seconds limit) {
-  Clock::time_point deadline = deadline_after(limit);
   UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd) throw socket_error(errno);
   sockaddr_in address = resolve_ipv4(host, port);
-  // A non-blocking connect and a bounded poll: the limit holds without signals or threads.
+  // A non-blocking connect and a bounded poll: the limit holds without signals or threads. It
+  // bounds the connect alone; the name lookup before it is the resolver's own affair.
+  Clock::time_point deadline = deadline_after(limit);
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
     if (errno != EINPROGRESS) throw socket_error(errno);
     if (!poll_until(fd.get(), POLLOUT, deadline)) throw socket_error(ETIMEDOUT);
