@@ -166,6 +166,17 @@ TEST(CliDispatch, AddressesWinOverAttachedPrintersAndAFile) {
   EXPECT_FALSE(touched_beyond_discovery(run.printers[0]));
 }
 
+TEST(CliDispatch, LastOccurrenceOfAnOptionWins) {
+  TempFile a("first\n", "a.zpl"), b("second\n", "b.zpl");
+  sim::RunResult run =
+      tagpush({printer("K1", "One"), printer("K2", "Two")},
+              {"--serial", "K1", "-f", a.path(), "--serial", "K2", "-f", b.path()});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, "Sent 7 bytes to printer: Two, Serial=K2\n");
+  EXPECT_EQ(run.printers[0].received, "");
+  EXPECT_EQ(run.printers[1].received, "second\n");
+}
+
 TEST(CliUncaughtFailure, OneLineOnStandardErrorAndStatus3) {
   // The Wi-Fi mode reads the serial string unguarded; a stalled read ends the run.
   sim::UsbPrinterSpec spec = printer("K1W");
