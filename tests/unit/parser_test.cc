@@ -140,6 +140,10 @@ TEST(Parser, CommandTakesExactlyTwoValues) {
     EXPECT_EQ((*args.command)[0], "~HI");
     EXPECT_EQ((*args.command)[1], "200");
   }
+  Args marked = parsed({"-command", "--", "-x", "100"});  // a command that begins with "-"
+  ASSERT_TRUE(marked.command);
+  EXPECT_EQ((*marked.command)[0], "-x");
+  EXPECT_EQ((*marked.command)[1], "100");
   Args args = parsed({"-command", "", "-5", "-command", "X", "abc"});
   ASSERT_TRUE(args.command);
   EXPECT_EQ((*args.command)[0], "X");
@@ -196,6 +200,10 @@ TEST(Parser, Refusals) {
       {{"-fil", "x"}, "ambiguous option: -fil could match -file, -f"},  // -f with "il" attached
       {{"-fil=x"}, "ambiguous option: -fil=x could match -file, -f"},
       {{"--", "x"}, "unrecognized arguments: x"},
+      {{"-sK1", "K2"}, "unrecognized arguments: K2"},  // an attached value is the only one
+      {{"--ip=a", "b"}, "unrecognized arguments: b"},
+      {{"-1e5"}, "unrecognized arguments: -1e5"},
+      {{"-f", "-5."}, "argument -file/-f: expected one argument"},
       {{"-h", "-fi"}, "ambiguous option: -fi could match -file, -f"},  // found when words are read
       {{"-hx"}, "argument -h/--help: ignored explicit argument 'x'"},
       {{"--help=1"}, "argument -h/--help: ignored explicit argument '1'"},
