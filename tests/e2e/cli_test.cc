@@ -54,10 +54,16 @@ TEST(CliRefusal, UsageAndErrorOnStandardErrorStatus2) {
 }
 
 TEST(CliRefusal, ProgramNameIsFixedWhateverTheProgramIsStartedAs) {
-  // argv[0] is a path with another name; the refusal still says "tagpush".
-  sim::RunResult run = sim::run({}, {TAGPUSH_BINARY, "nonsense"});
-  EXPECT_EQ(run.err, refusal_text("unrecognized arguments: nonsense"));
-  EXPECT_EQ(run.exit_status, 2);
+  // Started through a link of another name, the program still calls itself "tagpush".
+  TempFile place("");
+  const std::string link = place.path() + "-labels";
+  ASSERT_EQ(::symlink(TAGPUSH_BINARY, link.c_str()), 0);
+  sim::RunResult refused = sim::run({}, {link, "nonsense"});
+  sim::RunResult help = sim::run({}, {link, "-h"});
+  ::unlink(link.c_str());
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_EQ(refused.err, refusal_text("unrecognized arguments: nonsense"));
+  EXPECT_EQ(help.out, golden("help.txt"));
 }
 
 constexpr const char* kNoPrinter = "No matching printer found.\n";
