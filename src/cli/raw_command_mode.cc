@@ -1,6 +1,6 @@
 #include "cli/raw_command_mode.h"
 
-#include "cli/failure_line.h"
+#include "usb/failure_line.h"
 #include "cli/time_limit.h"
 #include "common/error.h"
 #include "common/output.h"
@@ -17,7 +17,7 @@ int run_raw_command_mode(std::vector<usb::Device>& printers, const std::string& 
       int timeout_ms = parse_time_limit(time_limit);
       report(usb::read_response(printer, timeout_ms));
     } catch (const Error& error) {
-      report_send_failure(printer, error.what());
+      usb::report_send_failure(printer, error.what());
       return 1;
     }
   }

@@ -1,6 +1,6 @@
 #include "cli/usb_file_mode.h"
 
-#include "cli/failure_line.h"
+#include "usb/failure_line.h"
 #include "common/error.h"
 #include "usb/transfers.h"
 
@@ -13,7 +13,7 @@ int run_usb_file_mode(std::vector<usb::Device>& printers, const std::string& fil
       usb::send_file_to_printer(printer, file);
     } catch (const Error& error) {
       any_failed = true;
-      report_send_failure(printer, error.what());
+      usb::report_send_failure(printer, error.what());
     }
   }
   return any_failed ? 1 : 0;

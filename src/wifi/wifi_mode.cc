@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "cli/failure_line.h"
+#include "usb/failure_line.h"
 #include "common/error.h"
 #include "common/output.h"
 #include "printer/commands.h"
@@ -103,7 +103,7 @@ int run_wifi_mode(const std::vector<std::string>& wifi, std::vector<usb::Device>
   try {
     return carry_out(*action, wifi, printer);
   } catch (const Error& error) {
-    cli::report_send_failure(printer, error.what());
+    usb::report_send_failure(printer, error.what());
     return 1;
   }
 }

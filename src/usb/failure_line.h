@@ -4,10 +4,10 @@
 
 #include "usb/device.h"
 
-namespace tagpush::cli {
+namespace tagpush::usb {
 
 /// Prints "Failed to send to {product}: {error}", the product name read anew from the device.
 /// A failure of that read is not caught: it ends the run.
-void report_send_failure(usb::Device& device, std::string_view error);
+void report_send_failure(Device& device, std::string_view error);
 
-}  // namespace tagpush::cli
+}  // namespace tagpush::usb
