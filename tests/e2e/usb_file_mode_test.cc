@@ -172,6 +172,21 @@ TEST(UsbFileMode, FailingPrintersDoNotStopTheOthers) {
   EXPECT_EQ(run.printers[5].received, "^XA^XZ\n");
 }
 
+TEST(UsbFileMode, UnreadableProductNameEndsTheRunWithStatus3) {
+  // The report line and then the failure line both need the product name; the second read is not
+  // caught, so the run ends there and the printers after it are not served.
+  sim::UsbPrinterSpec nameless = printer("K1", "Nameless");
+  nameless.product_unreadable = true;
+  TempFile label("^XA^XZ\n");
+  sim::RunResult run = tagpush({nameless, printer("K2", "Next")}, {"-f", label.path()});
+  EXPECT_EQ(run.exit_status, 3);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("tagpush: cannot read string descriptor ")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.printers[0].received, "^XA^XZ\n");
+  EXPECT_EQ(run.printers[1].received, "");
+}
+
 TEST(UsbFileMode, AllServedIsStatus0) {
   TempFile label("^XA^XZ\n");
   sim::RunResult run = tagpush({printer("K1", "One"), printer("K2", "Two")}, {"-f", label.path()});
