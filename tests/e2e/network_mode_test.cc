@@ -164,8 +164,8 @@ TEST(NetworkMode, AnswerInPiecesIsJoinedBeforeDecoding) {
   // "é" is split across two pieces, and invalid bytes are dropped without a stand-in. The
   // answer as a whole takes longer than the quiet period; each gap is shorter.
   NetPrinter printer(
-      {.serial = NetAnswer{{data("SERIAL = \xC3"), gap(40), data("\xA9-4"), gap(40), data("8\xFF"),
-                            gap(40), data("17G"), gap(40), data("\x80W\r\n")},
+      {.serial = NetAnswer{{data("SERIAL = \xC3"), gap(30), data("\xA9-4"), gap(30), data("8\xFF"),
+                            gap(30), data("17"), gap(30), data("G"), gap(30), data("\x80W\r\n")},
                            false}});
   TempFile file("^XA^XZ\n");
   sim::RunResult run = run_ip({printer.address()}, file.path());
