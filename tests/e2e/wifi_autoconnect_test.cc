@@ -3,31 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "tools/host_tool_calls.h"
 #include "wifi_test_support.h"
 
 namespace {
 
 using namespace wifi_e2e;
-using Args = std::vector<std::string>;
 
 constexpr const char* kSent = "Sent to printer: Label Printer, Serial=K1234W\n";
 constexpr const char* kFailed = "Failed to send to Label Printer: ";
 const std::string kPassword = " hunter2 pa:ss ";
 const std::string kTrimmedPassword = "hunter2 pa:ss";
 
-const Args kListPorts = {"-listallhardwareports"};
-Args airport(const std::string& device) {
-  return {"-getairportnetwork", device};
-}
-Args keychain(const std::string& ssid) {
-  return {"find-generic-password", "-D", "AirPort network password", "-a", ssid, "-w"};
-}
-const Args kWifiList = {"-t",     "-e",   "yes",  "-f",       "IN-USE,SSID",
-                        "device", "wifi", "list", "--rescan", "no"};
-const Args kProfiles = {"-t", "-e", "yes", "-f", "UUID,TYPE", "connection", "show"};
-Args profile_ssid(const std::string& uuid) {
-  return {"-e", "no", "-g", "802-11-wireless.ssid", "connection", "show", "uuid", uuid};
-}
+using namespace tools::calls;
 Args profile_psk(const std::string& uuid) {
   return {"-s",         "-e",   "no",   "-g", "802-11-wireless-security.psk",
           "connection", "show", "uuid", uuid};

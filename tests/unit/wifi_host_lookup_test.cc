@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../e2e/tools/host_tool_calls.h"
 #include "../e2e/tools/host_tools.h"
 #include "common/error.h"
 #include "wifi/host_lookup.h"
@@ -12,21 +13,8 @@
 namespace tagpush::wifi {
 namespace {
 
-using Args = std::vector<std::string>;
 
-const Args kListPorts = {"-listallhardwareports"};
-Args airport(const std::string& device) {
-  return {"-getairportnetwork", device};
-}
-Args keychain(const std::string& ssid) {
-  return {"find-generic-password", "-D", "AirPort network password", "-a", ssid, "-w"};
-}
-const Args kWifiList = {"-t",     "-e",   "yes",  "-f",       "IN-USE,SSID",
-                        "device", "wifi", "list", "--rescan", "no"};
-const Args kProfiles = {"-t", "-e", "yes", "-f", "UUID,TYPE", "connection", "show"};
-Args profile_ssid(const std::string& uuid) {
-  return {"-e", "no", "-g", "802-11-wireless.ssid", "connection", "show", "uuid", uuid};
-}
+using namespace tools::calls;
 Args profile_psk(const std::string& uuid) {
   return {"-s",         "-e",   "no",   "-g", "802-11-wireless-security.psk",
           "connection", "show", "uuid", uuid};
