@@ -117,9 +117,9 @@ TEST(CliDispatch, FileComesBeforeWifiAndCommand) {
 }
 
 TEST(CliDispatch, EmptyFileTextCountsAsNoFile) {
-  sim::UsbPrinterSpec spec = printer("K1");
-  spec.replies = {answer({packet("OK"), zero_length()})};
-  sim::RunResult run = tagpush({spec}, {"-f", "", "-command", "~HS", "50"});
+  sim::UsbPrinterSpec printer_spec = printer("K1");
+  printer_spec.replies = {answer({packet("OK"), zero_length()})};
+  sim::RunResult run = tagpush({printer_spec}, {"-f", "", "-command", "~HS", "50"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, "Sent to printer: Label Printer, Serial=K1\nOK\n");
   EXPECT_EQ(run.printers[0].received, "~HS\n");
@@ -185,9 +185,9 @@ TEST(CliDispatch, LastOccurrenceOfAnOptionWins) {
 
 TEST(CliUncaughtFailure, OneLineOnStandardErrorAndStatus3) {
   // The Wi-Fi mode reads the serial string unguarded; a stalled read ends the run.
-  sim::UsbPrinterSpec spec = printer("K1W");
-  spec.serial_unreadable = true;
-  sim::RunResult run = tagpush({spec}, {"-wifi", "scan"});
+  sim::UsbPrinterSpec printer_spec = printer("K1W");
+  printer_spec.serial_unreadable = true;
+  sim::RunResult run = tagpush({printer_spec}, {"-wifi", "scan"});
   EXPECT_EQ(run.exit_status, 3);
   EXPECT_EQ(run.out, "");
   ASSERT_TRUE(run.err.starts_with("tagpush: ")) << run.err;

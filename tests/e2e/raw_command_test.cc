@@ -47,9 +47,9 @@ TEST(RawCommand, RepliesAreJoinedDecodedAndTrimmed) {
   };
   for (const ReplyCase& c : cases) {
     SCOPED_TRACE(c.what);
-    sim::UsbPrinterSpec spec = printer("K1");
-    spec.replies = {answer(c.steps)};
-    sim::RunResult run = tagpush({spec}, {"-command", "~HS", c.time_limit});
+    sim::UsbPrinterSpec printer_spec = printer("K1");
+    printer_spec.replies = {answer(c.steps)};
+    sim::RunResult run = tagpush({printer_spec}, {"-command", "~HS", c.time_limit});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, kSent + c.printed + "\n");
     EXPECT_EQ(run.err, "");
@@ -58,21 +58,21 @@ TEST(RawCommand, RepliesAreJoinedDecodedAndTrimmed) {
 }
 
 TEST(RawCommand, ZeroLengthPacketEndsTheReplyWithoutWaitingOutTheLimit) {
-  sim::UsbPrinterSpec spec = printer("K1");
-  spec.replies = {answer({packet("+OK"), zero_length()})};
+  sim::UsbPrinterSpec printer_spec = printer("K1");
+  printer_spec.replies = {answer({packet("+OK"), zero_length()})};
   auto start = std::chrono::steady_clock::now();
-  sim::RunResult run = tagpush({spec}, {"-command", "~HS", "30000"});
+  sim::RunResult run = tagpush({printer_spec}, {"-command", "~HS", "30000"});
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(run.out, kSent + "+OK\n");
   EXPECT_LT(took, std::chrono::seconds(15)) << "returned well before the 30 s limit";
 }
 
 TEST(RawCommand, InterruptEndpointsCarryCommandAndReply) {
-  sim::UsbPrinterSpec spec = printer("K1");
-  spec.layout = sim::EndpointLayout::kInterrupt;
-  spec.max_packet_size = 8;
-  spec.replies = {answer({packet("\r\nSTATUS READY\r\n")})};
-  sim::RunResult run = tagpush({spec}, {"-command", "~HS", "85"});
+  sim::UsbPrinterSpec printer_spec = printer("K1");
+  printer_spec.layout = sim::EndpointLayout::kInterrupt;
+  printer_spec.max_packet_size = 8;
+  printer_spec.replies = {answer({packet("\r\nSTATUS READY\r\n")})};
+  sim::RunResult run = tagpush({printer_spec}, {"-command", "~HS", "85"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, kSent + "STATUS READY\n");
   EXPECT_EQ(run.printers[0].received, "~HS\n");

@@ -18,10 +18,10 @@ namespace {
 const std::string kLabel = std::string(TAGPUSH_SOURCE_DIR) + "/examples/sample-label.zpl";
 
 sim::UsbPrinterSpec printer(const std::string& product, const std::string& serial) {
-  sim::UsbPrinterSpec spec;
-  spec.product = product;
-  spec.serial = serial;
-  return spec;
+  sim::UsbPrinterSpec printer_spec;
+  printer_spec.product = product;
+  printer_spec.serial = serial;
+  return printer_spec;
 }
 
 int count_entries(const char* dir) {
@@ -85,14 +85,14 @@ TEST(SimRun, AReadThatGetsNothingTimesOut) {
 }
 
 TEST(SimRun, RepliesArriveAcrossGapsShorterThanTheTimeLimit) {
-  sim::UsbPrinterSpec spec = printer("P", "S");
-  spec.replies = {{"~HS",
-                   {{sim::ReplyStep::Kind::kPacket, "first ", 0},
-                    {sim::ReplyStep::Kind::kGap, "", 40},
-                    {sim::ReplyStep::Kind::kPacket, "second", 0},
-                    {sim::ReplyStep::Kind::kGap, "", 1000},
-                    {sim::ReplyStep::Kind::kPacket, "too late", 0}}}};
-  sim::RunResult run = sim::run({spec}, {TAGPUSH_BINARY, "-command", "~HS", "300"});
+  sim::UsbPrinterSpec printer_spec = printer("P", "S");
+  printer_spec.replies = {{"~HS",
+                           {{sim::ReplyStep::Kind::kPacket, "first ", 0},
+                            {sim::ReplyStep::Kind::kGap, "", 40},
+                            {sim::ReplyStep::Kind::kPacket, "second", 0},
+                            {sim::ReplyStep::Kind::kGap, "", 1000},
+                            {sim::ReplyStep::Kind::kPacket, "too late", 0}}}};
+  sim::RunResult run = sim::run({printer_spec}, {TAGPUSH_BINARY, "-command", "~HS", "300"});
   EXPECT_EQ(run.out, "Sent to printer: P, Serial=S\nfirst second\n");
 }
 

@@ -41,9 +41,9 @@ std::string read(UsbPrinterModel& model, UsbPrinterModel::Clock::time_point now,
 }
 
 TEST(SimUsbModel, ARuleAnswersOnceTheCommandIsCompleteAndHoldsItsTrigger) {
-  sim::UsbPrinterSpec spec;
-  spec.replies = {{"GETIP", {packet("ip")}}, {"", {packet("other")}}};
-  UsbPrinterModel model(spec);
+  sim::UsbPrinterSpec printer_spec;
+  printer_spec.replies = {{"GETIP", {packet("ip")}}, {"", {packet("other")}}};
+  UsbPrinterModel model(printer_spec);
   model.write(0x01, "WIFI GE", t0);
   EXPECT_EQ(read(model, t0), "<pending>");  // no line feed yet
   model.write(0x01, "TIP\n", t0);           // the trigger spans two transfers
@@ -54,9 +54,9 @@ TEST(SimUsbModel, ARuleAnswersOnceTheCommandIsCompleteAndHoldsItsTrigger) {
 }
 
 TEST(SimUsbModel, WithoutAFittingRuleTheBytesWaitForMore) {
-  sim::UsbPrinterSpec spec;
-  spec.replies = {{"GETIP", {packet("ip")}}};
-  UsbPrinterModel model(spec);
+  sim::UsbPrinterSpec printer_spec;
+  printer_spec.replies = {{"GETIP", {packet("ip")}}};
+  UsbPrinterModel model(printer_spec);
   model.write(0x01, "^XA^XZ\n", t0);
   EXPECT_FALSE(model.reply_pending());
   model.write(0x01, "WIFI GETIP\n", t0);
@@ -64,9 +64,9 @@ TEST(SimUsbModel, WithoutAFittingRuleTheBytesWaitForMore) {
 }
 
 TEST(SimUsbModel, GapsCountFromThePieceBefore) {
-  sim::UsbPrinterSpec spec;
-  spec.replies = {{"", {gap(10), packet("a"), gap(30), packet("b"), zero_length()}}};
-  UsbPrinterModel model(spec);
+  sim::UsbPrinterSpec printer_spec;
+  printer_spec.replies = {{"", {gap(10), packet("a"), gap(30), packet("b"), zero_length()}}};
+  UsbPrinterModel model(printer_spec);
   model.write(0x01, "X\n", t0);
   EXPECT_EQ(read(model, t0 + milliseconds(9)), "<pending>");
   // "a" is read late; the gap before "b" runs from that moment, not from when "a" was due.
@@ -78,10 +78,10 @@ TEST(SimUsbModel, GapsCountFromThePieceBefore) {
 }
 
 TEST(SimUsbModel, LongDataIsSplitAtThePacketSizeAndAtTheReadersRoom) {
-  sim::UsbPrinterSpec spec;
-  spec.max_packet_size = 4;
-  spec.replies = {{"", {packet("0123456789"), read_error()}}};
-  UsbPrinterModel model(spec);
+  sim::UsbPrinterSpec printer_spec;
+  printer_spec.max_packet_size = 4;
+  printer_spec.replies = {{"", {packet("0123456789"), read_error()}}};
+  UsbPrinterModel model(printer_spec);
   model.write(0x01, "X\n", t0);
   EXPECT_EQ(read(model, t0), "[0123]");
   EXPECT_EQ(read(model, t0, 3), "[456]");  // a smaller read gets part of a packet ...
@@ -91,8 +91,8 @@ TEST(SimUsbModel, LongDataIsSplitAtThePacketSizeAndAtTheReadersRoom) {
 }
 
 TEST(SimUsbModel, RecordsRequestsBytesAndTransfers) {
-  sim::UsbPrinterSpec spec;
-  UsbPrinterModel model(spec);
+  sim::UsbPrinterSpec printer_spec;
+  UsbPrinterModel model(printer_spec);
   EXPECT_TRUE(model.set_configuration(1));
   EXPECT_TRUE(model.get_string(sim::kSerialIndex).has_value());
   model.write(0x01, "abc", t0);
@@ -106,11 +106,11 @@ TEST(SimUsbModel, RecordsRequestsBytesAndTransfers) {
 }
 
 TEST(SimUsbModel, RefusalsTakeNothing) {
-  sim::UsbPrinterSpec spec;
-  spec.refuse_write = true;
-  spec.refuse_set_configuration = true;
-  spec.replies = {{"", {packet("never")}}};
-  UsbPrinterModel model(spec);
+  sim::UsbPrinterSpec printer_spec;
+  printer_spec.refuse_write = true;
+  printer_spec.refuse_set_configuration = true;
+  printer_spec.replies = {{"", {packet("never")}}};
+  UsbPrinterModel model(printer_spec);
   EXPECT_FALSE(model.set_configuration(1));
   EXPECT_FALSE(model.write(0x01, "X\n", t0));
   EXPECT_EQ(model.record().received, "");
@@ -120,39 +120,41 @@ TEST(SimUsbModel, RefusalsTakeNothing) {
 }
 
 TEST(SimUsbDescriptors, StringsAreUtf16LeOrRawOrAStall) {
-  sim::UsbPrinterSpec spec;
-  spec.product = "Drucker \xC3\xBC \xF0\x9F\x96\xA8";  // ü and U+1F5A8 (a surrogate pair)
-  spec.serial_descriptor = std::string("A\0\0\xD8", 4);
-  EXPECT_EQ(sim::descriptors::string_descriptor(spec, 0), std::string("\x04\x03\x09\x04", 4));
-  EXPECT_EQ(sim::descriptors::string_descriptor(spec, sim::kProductIndex),
+  sim::UsbPrinterSpec printer_spec;
+  printer_spec.product = "Drucker \xC3\xBC \xF0\x9F\x96\xA8";  // ü and U+1F5A8 (a surrogate pair)
+  printer_spec.serial_descriptor = std::string("A\0\0\xD8", 4);
+  EXPECT_EQ(sim::descriptors::string_descriptor(printer_spec, 0),
+            std::string("\x04\x03\x09\x04", 4));
+  EXPECT_EQ(sim::descriptors::string_descriptor(printer_spec, sim::kProductIndex),
             std::string("\x1A\x03"
                         "D\0r\0u\0c\0k\0e\0r\0 \0\xFC\0 \0\x3D\xD8\xA8\xDD",
                         26));
-  EXPECT_EQ(sim::descriptors::string_descriptor(spec, sim::kSerialIndex), std::string("\x06\x03"
-                                                                                      "A\0\0\xD8",
-                                                                                      6));
-  EXPECT_FALSE(sim::descriptors::string_descriptor(spec, 9).has_value());
-  spec.serial_unreadable = true;
-  spec.product_unreadable = true;
-  EXPECT_FALSE(sim::descriptors::string_descriptor(spec, sim::kSerialIndex).has_value());
-  EXPECT_FALSE(sim::descriptors::string_descriptor(spec, sim::kProductIndex).has_value());
-  spec.languages = {0x0407, 0x0409};
-  EXPECT_EQ(sim::descriptors::string_descriptor(spec, 0),
+  EXPECT_EQ(sim::descriptors::string_descriptor(printer_spec, sim::kSerialIndex),
+            std::string("\x06\x03"
+                        "A\0\0\xD8",
+                        6));
+  EXPECT_FALSE(sim::descriptors::string_descriptor(printer_spec, 9).has_value());
+  printer_spec.serial_unreadable = true;
+  printer_spec.product_unreadable = true;
+  EXPECT_FALSE(sim::descriptors::string_descriptor(printer_spec, sim::kSerialIndex).has_value());
+  EXPECT_FALSE(sim::descriptors::string_descriptor(printer_spec, sim::kProductIndex).has_value());
+  printer_spec.languages = {0x0407, 0x0409};
+  EXPECT_EQ(sim::descriptors::string_descriptor(printer_spec, 0),
             std::string("\x06\x03\x07\x04\x09\x04", 6));
-  spec.languages.clear();
-  EXPECT_EQ(sim::descriptors::string_descriptor(spec, 0), std::string("\x02\x03", 2));
+  printer_spec.languages.clear();
+  EXPECT_EQ(sim::descriptors::string_descriptor(printer_spec, 0), std::string("\x02\x03", 2));
 }
 
 TEST(SimUsbDescriptors, TheDeviceNamesItsSerialOnlyWhenItHasOne) {
-  sim::UsbPrinterSpec spec;
-  spec.vendor_id = 0x3A71;
-  spec.product_id = 0x6131;
-  std::string bytes = sim::descriptors::device_and_configuration(spec);
+  sim::UsbPrinterSpec printer_spec;
+  printer_spec.vendor_id = 0x3A71;
+  printer_spec.product_id = 0x6131;
+  std::string bytes = sim::descriptors::device_and_configuration(printer_spec);
   EXPECT_EQ(bytes.substr(8, 4), std::string("\x71\x3A\x31\x61", 4));  // idVendor, idProduct
   EXPECT_EQ(bytes[16], sim::kSerialIndex);
-  spec.serial.reset();
-  EXPECT_EQ(sim::descriptors::device_and_configuration(spec)[16], 0);
-  EXPECT_FALSE(sim::descriptors::string_descriptor(spec, sim::kSerialIndex).has_value());
+  printer_spec.serial.reset();
+  EXPECT_EQ(sim::descriptors::device_and_configuration(printer_spec)[16], 0);
+  EXPECT_FALSE(sim::descriptors::string_descriptor(printer_spec, sim::kSerialIndex).has_value());
 }
 
 TEST(SimUsbDescriptors, EndpointLayouts) {
@@ -167,10 +169,10 @@ TEST(SimUsbDescriptors, EndpointLayouts) {
       {sim::EndpointLayout::kInterrupt, std::string("\x01\x03\x81\x03", 4)},
   };
   for (const auto& c : cases) {
-    sim::UsbPrinterSpec spec;
-    spec.layout = c.layout;
-    spec.max_packet_size = 512;
-    std::string bytes = sim::descriptors::device_and_configuration(spec);
+    sim::UsbPrinterSpec printer_spec;
+    printer_spec.layout = c.layout;
+    printer_spec.max_packet_size = 512;
+    std::string bytes = sim::descriptors::device_and_configuration(printer_spec);
     const size_t interface = 18 + 9;
     ASSERT_EQ(bytes.size(), interface + 9 + 7 * c.endpoints.size() / 2);
     EXPECT_EQ(static_cast<unsigned char>(bytes[18 + 2]), bytes.size() - 18);  // wTotalLength

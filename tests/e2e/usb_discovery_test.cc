@@ -11,22 +11,22 @@ namespace {
 using Words = std::vector<std::string>;
 
 sim::UsbPrinterSpec named(const std::string& product, std::optional<std::string> serial) {
-  sim::UsbPrinterSpec spec;
-  spec.product = product;
-  spec.serial = std::move(serial);
-  return spec;
+  sim::UsbPrinterSpec printer_spec;
+  printer_spec.product = product;
+  printer_spec.serial = std::move(serial);
+  return printer_spec;
 }
 
 sim::UsbPrinterSpec unreadable(const std::string& product) {
-  sim::UsbPrinterSpec spec = named(product, "K-HIDDEN");
-  spec.serial_unreadable = true;
-  return spec;
+  sim::UsbPrinterSpec printer_spec = named(product, "K-HIDDEN");
+  printer_spec.serial_unreadable = true;
+  return printer_spec;
 }
 
 sim::UsbPrinterSpec malformed(const std::string& product, std::string bstring) {
-  sim::UsbPrinterSpec spec = named(product, std::nullopt);
-  spec.serial_descriptor = std::move(bstring);
-  return spec;
+  sim::UsbPrinterSpec printer_spec = named(product, std::nullopt);
+  printer_spec.serial_descriptor = std::move(bstring);
+  return printer_spec;
 }
 
 struct FilterCase {
@@ -122,9 +122,10 @@ TEST(UsbDiscovery, OtherVendorsAndProductsAreNotReadAtAll) {
 TEST(UsbDiscovery, EveryPrinterModelIsFound) {
   std::vector<sim::UsbPrinterSpec> printers;
   for (uint16_t product : {0x6102, 0x6114, 0x5E20, 0x6131, 0x4A07}) {
-    sim::UsbPrinterSpec spec = named("P" + std::to_string(product), "K" + std::to_string(product));
-    spec.product_id = product;
-    printers.push_back(spec);
+    sim::UsbPrinterSpec printer_spec =
+        named("P" + std::to_string(product), "K" + std::to_string(product));
+    printer_spec.product_id = product;
+    printers.push_back(printer_spec);
   }
   TempFile label("x\n");
   sim::RunResult run = tagpush(printers, {"-f", label.path()});

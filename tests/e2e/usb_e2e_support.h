@@ -34,10 +34,10 @@ inline sim::RunResult tagpush(const std::vector<sim::UsbPrinterSpec>& printers,
 /// A printer of the default model with the given serial string and product name.
 inline sim::UsbPrinterSpec printer(const std::string& serial,
                                    const std::string& product = "Label Printer") {
-  sim::UsbPrinterSpec spec;
-  spec.serial = serial;
-  spec.product = product;
-  return spec;
+  sim::UsbPrinterSpec printer_spec;
+  printer_spec.serial = serial;
+  printer_spec.product = product;
+  return printer_spec;
 }
 
 /// Answers every command with `steps`.

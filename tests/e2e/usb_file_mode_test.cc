@@ -71,9 +71,9 @@ TEST(UsbFileMode, UsesTheFirstOutEndpointOfInterfaceZero) {
   TempFile label("^XA^XZ");
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.layout));
-    sim::UsbPrinterSpec spec = printer("K1");
-    spec.layout = c.layout;
-    sim::RunResult run = tagpush({spec}, {"-f", label.path()});
+    sim::UsbPrinterSpec printer_spec = printer("K1");
+    printer_spec.layout = c.layout;
+    sim::RunResult run = tagpush({printer_spec}, {"-f", label.path()});
     if (c.sent) {
       EXPECT_EQ(run.exit_status, 0);
       EXPECT_EQ(run.out, "Sent 7 bytes to printer: Label Printer, Serial=K1\n");
@@ -100,9 +100,9 @@ TEST(UsbFileMode, LargeFileArrivesWholeInWholePacketPieces) {
   TempFile label(content);
   for (uint16_t packet : {64, 512}) {
     SCOPED_TRACE(packet);
-    sim::UsbPrinterSpec spec = printer("K1");
-    spec.max_packet_size = packet;
-    sim::RunResult run = tagpush({spec}, {"-f", label.path()});
+    sim::UsbPrinterSpec printer_spec = printer("K1");
+    printer_spec.max_packet_size = packet;
+    sim::RunResult run = tagpush({printer_spec}, {"-f", label.path()});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, "Sent " + std::to_string(content.size()) +
                            " bytes to printer: Label Printer, Serial=K1\n");

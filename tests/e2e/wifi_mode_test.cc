@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WifiMode, APrinterWithoutWifiIsLeftAlone) {
   tools::ToolDir no_tools;
   for (std::string action : {"scan", "getip", "connect", "autoconnect"}) {
-    sim::UsbPrinterSpec spec = wifi_printer("", "+OK", "K1234P");
-    sim::RunResult result = run_tagpush({spec}, {"-wifi", action, "Home", "pw"}, no_tools);
+    sim::UsbPrinterSpec printer_spec = wifi_printer("", "+OK", "K1234P");
+    sim::RunResult result = run_tagpush({printer_spec}, {"-wifi", action, "Home", "pw"}, no_tools);
     EXPECT_EQ(result.exit_status, 1) << action;
     EXPECT_EQ(result.out, "Printer Label Printer has no Wi-Fi\n") << action;
     EXPECT_EQ(result.printers[0].received, "") << action;
@@ -184,9 +184,9 @@ TEST(WifiMode, AnUnknownActionIsRefusedOnStandardError) {
 
 TEST(WifiMode, AnUnreadableSerialEndsTheRun) {
   tools::ToolDir no_tools;
-  sim::UsbPrinterSpec spec = wifi_printer("", "+OK");
-  spec.serial_unreadable = true;
-  sim::RunResult result = run_tagpush({spec}, {"-wifi", "scan"}, no_tools);
+  sim::UsbPrinterSpec printer_spec = wifi_printer("", "+OK");
+  printer_spec.serial_unreadable = true;
+  sim::RunResult result = run_tagpush({printer_spec}, {"-wifi", "scan"}, no_tools);
   EXPECT_NE(result.exit_status, 0);
   EXPECT_NE(result.exit_status, 1);
   EXPECT_EQ(result.out, "");
@@ -198,7 +198,7 @@ TEST(WifiMode, AnUnreadableSerialEndsTheRun) {
 TEST(WifiMode, UsbFailuresPrintTheFailureLine) {
   struct Case {
     std::vector<std::string> arguments;
-    sim::UsbPrinterSpec spec;
+    sim::UsbPrinterSpec printer_spec;
     std::string out_start;
   };
   sim::UsbPrinterSpec no_in = wifi_printer("", "+OK");
@@ -226,7 +226,7 @@ TEST(WifiMode, UsbFailuresPrintTheFailureLine) {
   };
   tools::ToolDir no_tools;
   for (const Case& c : cases) {
-    sim::RunResult result = run_tagpush({c.spec}, c.arguments, no_tools);
+    sim::RunResult result = run_tagpush({c.printer_spec}, c.arguments, no_tools);
     EXPECT_EQ(result.exit_status, 1) << c.out_start;
     EXPECT_EQ(result.out.rfind(c.out_start, 0), 0u) << result.out;
     EXPECT_FALSE(printed(result, "pw-secret-9")) << result.out << result.err;

@@ -26,10 +26,10 @@ inline sim::ReplyStep end_of_reply() {
 /// A printer with Wi-Fi that answers `trigger` with `reply` and then a zero-length packet.
 inline sim::UsbPrinterSpec wifi_printer(const std::string& trigger, const std::string& reply,
                                         const std::string& serial = "K1234W") {
-  sim::UsbPrinterSpec spec;
-  spec.serial = serial;
-  spec.replies = {{trigger, {packet(reply), end_of_reply()}}};
-  return spec;
+  sim::UsbPrinterSpec printer_spec;
+  printer_spec.serial = serial;
+  printer_spec.replies = {{trigger, {packet(reply), end_of_reply()}}};
+  return printer_spec;
 }
 
 /// The connection script that a printer should receive for `ssid` and `password`.

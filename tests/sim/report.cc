@@ -13,17 +13,18 @@ std::string hex4(unsigned value) {
 }
 
 /// How the printer's serial string is shown.
-std::string serial_text(const UsbPrinterSpec& spec) {
+std::string serial_text(const UsbPrinterSpec& printer_spec) {
   std::string text;
-  if (spec.serial_descriptor) {
-    text = "raw \"" + escape(*spec.serial_descriptor) + "\"";
-  } else if (spec.serial) {
-    text = "\"" + escape(*spec.serial) + "\"";
+  if (printer_spec.serial_descriptor) {
+    text = "raw \"" + escape(*printer_spec.serial_descriptor) + "\"";
+  } else if (printer_spec.serial) {
+    text = "\"" + escape(*printer_spec.serial) + "\"";
   } else {
     text = "none";
   }
-  return spec.serial_unreadable && (spec.serial || spec.serial_descriptor) ? text + " (unreadable)"
-                                                                           : text;
+  return printer_spec.serial_unreadable && (printer_spec.serial || printer_spec.serial_descriptor)
+             ? text + " (unreadable)"
+             : text;
 }
 
 }  // namespace
@@ -59,10 +60,11 @@ std::string escape(std::string_view bytes) {
   return out;
 }
 
-std::string usb_printer(int number, const UsbPrinterSpec& spec, const UsbPrinterRecord& record) {
-  std::string out = "USB printer " + std::to_string(number) + ": " + hex4(spec.vendor_id) + ":" +
-                    hex4(spec.product_id) + " \"" + escape(spec.product) + "\", serial " +
-                    serial_text(spec) + "\n";
+std::string usb_printer(int number, const UsbPrinterSpec& printer_spec,
+                        const UsbPrinterRecord& record) {
+  std::string out = "USB printer " + std::to_string(number) + ": " + hex4(printer_spec.vendor_id) +
+                    ":" + hex4(printer_spec.product_id) + " \"" + escape(printer_spec.product) +
+                    "\", serial " + serial_text(printer_spec) + "\n";
   out += "  received " + std::to_string(record.received.size()) + " bytes in " +
          std::to_string(record.out_transfers.size()) + " transfer" +
          (record.out_transfers.size() == 1 ? "" : "s");

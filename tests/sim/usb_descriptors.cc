@@ -14,8 +14,8 @@ struct Endpoint {
 };
 
 /// Interface 0's endpoints, in the order its descriptors list them.
-std::vector<Endpoint> endpoints(const UsbPrinterSpec& spec) {
-  switch (spec.layout) {
+std::vector<Endpoint> endpoints(const UsbPrinterSpec& printer_spec) {
+  switch (printer_spec.layout) {
     case EndpointLayout::kOutThenIn:
       return {{kOutEndpoint, kBulk}, {kInEndpoint, kBulk}};
     case EndpointLayout::kInThenOut:
@@ -114,23 +114,24 @@ std::string string_of(std::string_view bstring) {
 }
 
 /// Whether the device descriptor names a serial string.
-bool names_serial(const UsbPrinterSpec& spec) {
-  return spec.serial.has_value() || spec.serial_descriptor.has_value();
+bool names_serial(const UsbPrinterSpec& printer_spec) {
+  return printer_spec.serial.has_value() || printer_spec.serial_descriptor.has_value();
 }
 
 }  // namespace
 
-std::string device_and_configuration(const UsbPrinterSpec& spec) {
-  std::vector<Endpoint> eps = endpoints(spec);
+std::string device_and_configuration(const UsbPrinterSpec& printer_spec) {
+  std::vector<Endpoint> eps = endpoints(printer_spec);
   bool has_in = false;
   for (const Endpoint& e : eps) has_in = has_in || (e.address & 0x80) != 0;
   // Printer class, printer subclass; protocol 2 is bidirectional, 1 unidirectional.
   std::string body = interface(static_cast<uint8_t>(eps.size()), 0x07, 0x01, has_in ? 2 : 1);
   for (const Endpoint& e : eps) {
-    body += endpoint(e.address, e.type, spec.max_packet_size, e.type == kInterrupt ? 1 : 0);
+    body += endpoint(e.address, e.type, printer_spec.max_packet_size, e.type == kInterrupt ? 1 : 0);
   }
-  return device_descriptor(0x00, spec.vendor_id, spec.product_id, 0x0100, kManufacturerIndex,
-                           kProductIndex, names_serial(spec) ? kSerialIndex : 0) +
+  return device_descriptor(0x00, printer_spec.vendor_id, printer_spec.product_id, 0x0100,
+                           kManufacturerIndex, kProductIndex,
+                           names_serial(printer_spec) ? kSerialIndex : 0) +
          configuration(0xC0, 50, body);
 }
 
@@ -139,22 +140,22 @@ std::string root_hub() {
   return device_descriptor(0x09, 0x1D6B, 0x0002, 0x0601, 0, 0, 0) + configuration(0xE0, 0, body);
 }
 
-std::optional<std::string> string_descriptor(const UsbPrinterSpec& spec, uint8_t index) {
+std::optional<std::string> string_descriptor(const UsbPrinterSpec& printer_spec, uint8_t index) {
   switch (index) {
     case 0: {
       std::string ids;
-      for (uint16_t language : spec.languages) put16(ids, language);
+      for (uint16_t language : printer_spec.languages) put16(ids, language);
       return string_of(ids);
     }
     case kManufacturerIndex:
-      return string_of(utf16le(spec.manufacturer));
+      return string_of(utf16le(printer_spec.manufacturer));
     case kProductIndex:
-      if (spec.product_unreadable) return std::nullopt;
-      return string_of(utf16le(spec.product));
+      if (printer_spec.product_unreadable) return std::nullopt;
+      return string_of(utf16le(printer_spec.product));
     case kSerialIndex:
-      if (!names_serial(spec) || spec.serial_unreadable) return std::nullopt;
-      if (spec.serial_descriptor) return string_of(*spec.serial_descriptor);
-      return string_of(utf16le(*spec.serial));
+      if (!names_serial(printer_spec) || printer_spec.serial_unreadable) return std::nullopt;
+      if (printer_spec.serial_descriptor) return string_of(*printer_spec.serial_descriptor);
+      return string_of(utf16le(*printer_spec.serial));
     default:
       return std::nullopt;
   }
@@ -196,8 +197,8 @@ std::string utf16le(std::string_view utf8) {
   return out;
 }
 
-std::optional<uint8_t> endpoint_type(const UsbPrinterSpec& spec, uint8_t address) {
-  for (const Endpoint& e : endpoints(spec)) {
+std::optional<uint8_t> endpoint_type(const UsbPrinterSpec& printer_spec, uint8_t address) {
+  for (const Endpoint& e : endpoints(printer_spec)) {
     if (e.address == address) return e.type;
   }
   return std::nullopt;

@@ -8,7 +8,7 @@
 
 namespace sim {
 
-UsbPrinterModel::UsbPrinterModel(UsbPrinterSpec spec) : spec_(std::move(spec)) {}
+UsbPrinterModel::UsbPrinterModel(UsbPrinterSpec printer_spec) : spec_(std::move(printer_spec)) {}
 
 void UsbPrinterModel::note(std::string request) {
   record_.requests.push_back(std::move(request));

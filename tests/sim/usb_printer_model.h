@@ -29,9 +29,9 @@ class UsbPrinterModel {
     std::string data;
   };
 
-  explicit UsbPrinterModel(UsbPrinterSpec spec);
+  explicit UsbPrinterModel(UsbPrinterSpec printer_spec);
 
-  const UsbPrinterSpec& spec() const { return spec_; }
+  const UsbPrinterSpec& printer_spec() const { return spec_; }
   const UsbPrinterRecord& record() const { return record_; }
 
   /// Adds a request text to the record, for requests that the printer merely acknowledges.

@@ -71,8 +71,8 @@ std::string hex(unsigned long value) {
 
 }  // namespace
 
-UsbfsHandler::UsbfsHandler(UsbPrinterSpec spec)
-    : model_(std::move(spec)), base_(umockdev_ioctl_base_new()) {
+UsbfsHandler::UsbfsHandler(UsbPrinterSpec printer_spec)
+    : model_(std::move(printer_spec)), base_(umockdev_ioctl_base_new()) {
   signal_ = g_signal_connect(base_, "handle-ioctl", G_CALLBACK(&UsbfsHandler::on_ioctl), this);
 }
 
@@ -184,7 +184,7 @@ void UsbfsHandler::submit(UMockdevIoctlClient* client) {
     return;
   }
   const auto endpoint = static_cast<uint8_t>(u.endpoint);
-  const std::optional<uint8_t> type = descriptors::endpoint_type(model_.spec(), endpoint);
+  const std::optional<uint8_t> type = descriptors::endpoint_type(model_.printer_spec(), endpoint);
   // As the kernel does: a bulk URB may go to an interrupt endpoint, not the other way round.
   const bool bulk = u.type == USBDEVFS_URB_TYPE_BULK;
   const bool interrupt = u.type == USBDEVFS_URB_TYPE_INTERRUPT;

@@ -15,7 +15,7 @@ namespace sim {
 /// from submit to reap; IN URBs stay pending until the model has something due for them.
 class UsbfsHandler {
  public:
-  explicit UsbfsHandler(UsbPrinterSpec spec);
+  explicit UsbfsHandler(UsbPrinterSpec printer_spec);
   ~UsbfsHandler();
   UsbfsHandler(const UsbfsHandler&) = delete;
   UsbfsHandler& operator=(const UsbfsHandler&) = delete;
