@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "network_printer_block.h"
 #include "usb_printer_block.h"
 
 namespace sim::scenario {
@@ -11,6 +12,13 @@ namespace {
 /// The kinds of block a scenario may hold.
 const BlockType kBlockTypes[] = {
     {"usb-printer", &usb_printer_block::open, &usb_printer_block::line},
+    {"network-printer",
+     [](const std::vector<Word>& args, Scenario& scenario) {
+       network_printer_block::open(args, scenario.network_printers);
+     },
+     [](const std::vector<Word>& words, Scenario& scenario) {
+       network_printer_block::line(words, scenario.network_printers);
+     }},
 };
 
 /// The kind of block that `word` opens, or null.

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net_printer.h"
 #include "scenario_words.h"
 #include "usb_printer.h"
 
@@ -14,6 +15,8 @@ namespace sim::scenario {
 struct Scenario {
   /// The `usb-printer` blocks, in the order written (libusb lists them in this order).
   std::vector<UsbPrinterSpec> usb_printers;
+  /// The `network-printer` blocks, in the order written.
+  std::vector<NetPrinterSpec> network_printers;
 };
 
 /// One kind of block: the keyword that opens it, and what its lines do. Each kind lives in a file

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "net_printer.h"
+#include "net_report.h"
 #include "report.h"
 #include "runner.h"
 #include "scenario.h"
@@ -36,13 +39,21 @@ void survive_interrupts() {
   sigaction(SIGQUIT, &action, nullptr);
 }
 
-void print_report(const sim::scenario::Scenario& scenario, const sim::RunResult& result) {
+/// The scenario's network printers, serving from now until they go.
+using NetworkPrinters = std::vector<std::unique_ptr<sim::NetPrinter>>;
+
+void print_report(const sim::scenario::Scenario& scenario, const sim::RunResult& result,
+                  const NetworkPrinters& network) {
   std::string text = "\n--- tagpush-sim: the command exited with status " +
                      std::to_string(result.exit_status) + "\n";
   if (scenario.usb_printers.empty()) text += "no USB printer was attached\n";
   for (size_t i = 0; i < scenario.usb_printers.size(); ++i) {
     text += sim::report::usb_printer(static_cast<int>(i) + 1, scenario.usb_printers[i],
                                      result.printers[i]);
+  }
+  for (size_t i = 0; i < network.size(); ++i) {
+    text += sim::report::network_printer(static_cast<int>(i) + 1, scenario.network_printers[i],
+                                         network[i]->address(), network[i]->connections());
   }
   std::fputs(text.c_str(), stderr);
 }
@@ -66,6 +77,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tagpush-sim: %s\n", error.what());
     return kUsageOrScenarioError;
   }
+  NetworkPrinters network;
+  try {
+    for (const sim::NetPrinterSpec& spec : scenario.network_printers) {
+      network.push_back(std::make_unique<sim::NetPrinter>(spec));
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tagpush-sim: %s\n", error.what());
+    return kUsageOrScenarioError;
+  }
   const std::vector<std::string> command(args.begin() + 2, args.end());
   sim::RunOptions options;
   options.pass_output = true;
@@ -78,6 +98,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tagpush-sim: %s\n", error.what());
     return kCannotRun;
   }
-  print_report(scenario, result);
+  print_report(scenario, result, network);
   return result.exit_status;
 }
