@@ -177,7 +177,7 @@ TEST(NetworkMode, FailedExchangesPrintTheSystemsTextThenNotReached) {
   TempFile file("^XA^XZ\n");
   struct Case {
     std::string name;
-    NetPrinterSpec spec;
+    NetPrinterSpec printer_spec;
     std::string out;
     size_t connections;
   };
@@ -204,7 +204,7 @@ TEST(NetworkMode, FailedExchangesPrintTheSystemsTextThenNotReached) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NetPrinter printer(c.spec);
+    NetPrinter printer(c.printer_spec);
     sim::RunResult run = run_ip({printer.address()}, file.path());
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
@@ -275,7 +275,7 @@ TEST(NetworkMode, FailingPrintConnectionEndsTheRunAfterTheReportLine) {
   TempFile big_file(big);
   struct Case {
     std::string name;
-    NetPrinterSpec spec;
+    NetPrinterSpec printer_spec;
     const TempFile& label;
     std::string out;
   };
@@ -293,7 +293,7 @@ TEST(NetworkMode, FailingPrintConnectionEndsTheRunAfterTheReportLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NetPrinter printer(c.spec);
+    NetPrinter printer(c.printer_spec);
     NetPrinter next({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
     sim::RunResult run = run_ip({printer.address(), next.address()}, c.label.path());
     EXPECT_EQ(run.out, c.out);

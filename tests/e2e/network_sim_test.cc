@@ -104,12 +104,12 @@ TEST(NetworkSim, AcceptLimitClosesThePortAfterTheLastConnection) {
 }
 
 TEST(NetworkSim, ReportShowsEachConnectionEscaped) {
-  sim::NetPrinterSpec spec;
-  EXPECT_EQ(sim::report::network_printer(2, spec, "127.0.0.9", {}),
+  sim::NetPrinterSpec printer_spec;
+  EXPECT_EQ(sim::report::network_printer(2, printer_spec, "127.0.0.9", {}),
             "network printer 2: 127.0.0.9 port 9100 (listening)\n"
             "  0 connections\n");
-  spec.port = sim::NetPort::kFullQueue;
-  EXPECT_EQ(sim::report::network_printer(1, spec, "127.3.2.1",
+  printer_spec.port = sim::NetPort::kFullQueue;
+  EXPECT_EQ(sim::report::network_printer(1, printer_spec, "127.3.2.1",
                                          {{"ALLCONFIG\r\n"}, {""}, {"^XA\n\x01^XZ"}}),
             "network printer 1: 127.3.2.1 port 9100 (full accept queue)\n"
             "  3 connections:\n"

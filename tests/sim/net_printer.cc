@@ -114,7 +114,7 @@ NetPrinter::Fd::~Fd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-NetPrinter::NetPrinter(NetPrinterSpec spec) : spec_(std::move(spec)) {
+NetPrinter::NetPrinter(NetPrinterSpec printer_spec) : spec_(std::move(printer_spec)) {
   stop_fd_ = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (stop_fd_.get() < 0) fail("eventfd");
   const bool chosen = !spec_.address.empty();

@@ -86,7 +86,7 @@ struct NetConnection {
 /// or else print data), and stops when it goes.
 class NetPrinter {
  public:
-  explicit NetPrinter(NetPrinterSpec spec);
+  explicit NetPrinter(NetPrinterSpec printer_spec);
   ~NetPrinter();
   NetPrinter(const NetPrinter&) = delete;
   NetPrinter& operator=(const NetPrinter&) = delete;
@@ -120,7 +120,7 @@ class NetPrinter {
     int fd_ = -1;
   };
 
-  /// Takes port 9100 of `candidate` as the spec says; false when it is taken.
+  /// Takes port 9100 of `candidate` as the printer_spec says; false when it is taken.
   bool take_port(const std::string& candidate);
   void accept_loop();
   void serve(Fd connection, size_t index);

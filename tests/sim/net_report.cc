@@ -21,10 +21,12 @@ std::string_view port_text(NetPort port) {
 
 }  // namespace
 
-std::string network_printer(int number, const NetPrinterSpec& spec, const std::string& address,
+std::string network_printer(int number, const NetPrinterSpec& printer_spec,
+                            const std::string& address,
                             const std::vector<NetConnection>& connections) {
   std::string out = "network printer " + std::to_string(number) + ": " + address + " port " +
-                    std::to_string(kNetPort) + " (" + std::string(port_text(spec.port)) + ")\n";
+                    std::to_string(kNetPort) + " (" + std::string(port_text(printer_spec.port)) +
+                    ")\n";
   out += "  " + std::to_string(connections.size()) + " connection" +
          (connections.size() == 1 ? "" : "s") + (connections.empty() ? "\n" : ":\n");
   for (size_t i = 0; i < connections.size(); ++i) {

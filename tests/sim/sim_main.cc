@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
   }
   NetworkPrinters network;
   try {
-    for (const sim::NetPrinterSpec& spec : scenario.network_printers) {
-      network.push_back(std::make_unique<sim::NetPrinter>(spec));
+    for (const sim::NetPrinterSpec& printer_spec : scenario.network_printers) {
+      network.push_back(std::make_unique<sim::NetPrinter>(printer_spec));
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tagpush-sim: %s\n", error.what());
