@@ -1,9 +1,9 @@
 #include "cli/raw_command_mode.h"
 
-#include "usb/failure_line.h"
 #include "cli/time_limit.h"
 #include "common/error.h"
 #include "common/output.h"
+#include "usb/failure_line.h"
 #include "usb/transfers.h"
 
 namespace tagpush::cli {

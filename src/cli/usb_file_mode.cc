@@ -1,7 +1,7 @@
 #include "cli/usb_file_mode.h"
 
-#include "usb/failure_line.h"
 #include "common/error.h"
+#include "usb/failure_line.h"
 #include "usb/transfers.h"
 
 namespace tagpush::cli {

@@ -46,9 +46,8 @@ size_t valid_sequence_at(std::string_view bytes, size_t pos, size_t& invalid_len
     return 0;
   }
   for (size_t i = 1; i < length; ++i) {
-    bool ok = pos + i < bytes.size() &&
-              (i == 1 ? byte(pos + i) >= low && byte(pos + i) <= high
-                      : byte(pos + i) >= 0x80 && byte(pos + i) <= 0xBF);
+    bool ok = pos + i < bytes.size() && (i == 1 ? byte(pos + i) >= low && byte(pos + i) <= high
+                                                : byte(pos + i) >= 0x80 && byte(pos + i) <= 0xBF);
     if (!ok) {
       invalid_length = i;
       return 0;
@@ -107,7 +106,8 @@ size_t character_length(std::string_view text, size_t pos) {
 
 bool is_space_at(std::string_view text, size_t pos, size_t length) {
   size_t invalid = 0;
-  return valid_sequence_at(text, pos, invalid) == length && is_space(code_point_at(text, pos, length));
+  return valid_sequence_at(text, pos, invalid) == length &&
+         is_space(code_point_at(text, pos, length));
 }
 
 }  // namespace
@@ -185,7 +185,8 @@ std::string remove_all(std::string_view text, std::string_view what) {
   if (what.empty()) return std::string(text);
   std::string out;
   size_t pos = 0;
-  for (size_t hit; (hit = text.find(what, pos)) != std::string_view::npos; pos = hit + what.size()) {
+  for (size_t hit; (hit = text.find(what, pos)) != std::string_view::npos;
+       pos = hit + what.size()) {
     out.append(text.substr(pos, hit - pos));
   }
   out.append(text.substr(pos));

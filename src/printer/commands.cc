@@ -8,7 +8,8 @@ namespace {
 
 void refuse_unquotable(std::string_view what, std::string_view value) {
   if (value.find_first_of("\"\r\n") != std::string_view::npos) {
-    throw Error(std::string(what) + " must not hold a double quote, a carriage return or a line feed");
+    throw Error(std::string(what) +
+                " must not hold a double quote, a carriage return or a line feed");
   }
 }
 
@@ -39,6 +40,8 @@ bool is_network_serial(std::string_view serial) {
   return last == 'W' || last == 'P' || last == 'E';
 }
 
-bool has_wifi(std::string_view usb_serial) { return text::contains(text::to_upper(usb_serial), "W"); }
+bool has_wifi(std::string_view usb_serial) {
+  return text::contains(text::to_upper(usb_serial), "W");
+}
 
 }  // namespace tagpush::printer

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string_view>
 
-#include "usb/failure_line.h"
 #include "common/error.h"
 #include "common/output.h"
 #include "printer/commands.h"
 #include "usb/device_strings.h"
+#include "usb/failure_line.h"
 #include "usb/transfers.h"
 #include "wifi/host_lookup.h"
 #include "wifi/wifi_replies.h"

@@ -14,7 +14,9 @@ const std::string kSource = TAGPUSH_SOURCE_DIR;
 const std::string kTagpush = TAGPUSH_BINARY;
 
 /// The tagpush-sim built with the tests.
-std::string sim_binary() { return TAGPUSH_SIM_BINARY; }
+std::string sim_binary() {
+  return TAGPUSH_SIM_BINARY;
+}
 
 /// Writes `text` to a scenario file of its own and returns its path.
 std::string scenario_file(const std::string& name, const std::string& text) {

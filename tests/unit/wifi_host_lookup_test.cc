@@ -13,7 +13,6 @@
 namespace tagpush::wifi {
 namespace {
 
-
 using namespace tools::calls;
 Args profile_psk(const std::string& uuid) {
   return {"-s",         "-e",   "no",   "-g", "802-11-wireless-security.psk",

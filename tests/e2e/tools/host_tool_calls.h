@@ -11,7 +11,9 @@ using Args = std::vector<std::string>;
 /// networksetup: the hardware-port listing.
 inline const Args kListPorts = {"-listallhardwareports"};
 /// networksetup: the network a device is joined to.
-inline Args airport(const std::string& device) { return {"-getairportnetwork", device}; }
+inline Args airport(const std::string& device) {
+  return {"-getairportnetwork", device};
+}
 /// security: the stored password of a network.
 inline Args keychain(const std::string& ssid) {
   return {"find-generic-password", "-D", "AirPort network password", "-a", ssid, "-w"};
