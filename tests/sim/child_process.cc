@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,24 +12,17 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/unique_fd.h"
+
 extern char** environ;
 
 namespace sim {
 namespace {
 
-/// Closes a descriptor when it goes.
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
+using Fd = tagpush::UniqueFd;
+
+// How much lower than this process the command runs.
+constexpr int kChildNiceness = 10;
 
 /// Owns a posix_spawn_file_actions_t.
 struct FileActions {
@@ -45,8 +39,8 @@ void make_pipe(Fd& read_end, Fd& write_end) {
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   }
-  read_end.fd = fds[0];
-  write_end.fd = fds[1];
+  read_end.reset(fds[0]);
+  write_end.reset(fds[1]);
 }
 
 /// Reads both pipes until both reach their end; kills `pid` once `deadline` passes. Returns
@@ -55,18 +49,18 @@ bool drain(pid_t pid, Fd& out_fd, Fd& err_fd, std::string& out, std::string& err
            std::chrono::steady_clock::time_point deadline) {
   bool killed = false;
   char buffer[65536];
-  while (out_fd.fd >= 0 || err_fd.fd >= 0) {
+  while (out_fd.get() >= 0 || err_fd.get() >= 0) {
     pollfd fds[2];
     nfds_t count = 0;
     Fd* owners[2];
     std::string* sinks[2];
-    if (out_fd.fd >= 0) {
-      fds[count] = {out_fd.fd, POLLIN, 0};
+    if (out_fd.get() >= 0) {
+      fds[count] = {out_fd.get(), POLLIN, 0};
       owners[count] = &out_fd;
       sinks[count++] = &out;
     }
-    if (err_fd.fd >= 0) {
-      fds[count] = {err_fd.fd, POLLIN, 0};
+    if (err_fd.get() >= 0) {
+      fds[count] = {err_fd.get(), POLLIN, 0};
       owners[count] = &err_fd;
       sinks[count++] = &err;
     }
@@ -149,8 +143,8 @@ ChildResult run_child(const std::vector<std::string>& argv,
   if (options.capture) {
     make_pipe(out_read, out_write);
     make_pipe(err_read, err_write);
-    posix_spawn_file_actions_adddup2(&files.actions, out_write.fd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&files.actions, err_write.fd, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&files.actions, out_write.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&files.actions, err_write.get(), STDERR_FILENO);
   }
 
   // posix_spawnp would search this process's PATH: look the name up in the child's instead.
@@ -180,6 +174,10 @@ ChildResult run_child(const std::vector<std::string>& argv,
   if (rc != 0) {
     throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
   }
+  // A libusb waiting on an emulated device spins the CPU. Running the command at a lower priority
+  // keeps the simulated printers (threads of this process) answering in time while several
+  // commands run at once on a small machine.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kChildNiceness);
   out_write.reset();
   err_write.reset();
 

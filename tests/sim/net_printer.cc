@@ -102,18 +102,6 @@ NetAnswer silence() {
   return NetAnswer{};
 }
 
-NetPrinter::Fd& NetPrinter::Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-NetPrinter::Fd::~Fd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 NetPrinter::NetPrinter(NetPrinterSpec printer_spec) : spec_(std::move(printer_spec)) {
   stop_fd_ = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (stop_fd_.get() < 0) fail("eventfd");

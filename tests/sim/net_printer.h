@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/unique_fd.h"
+
 // A simulated network label printer on port 9100 of a loopback address of its own.
 namespace sim {
 
@@ -99,26 +101,7 @@ class NetPrinter {
   std::vector<NetConnection> connections();
 
  private:
-  /// An owned descriptor, closed when it goes.
-  class Fd {
-   public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd();
-    int get() const { return fd_; }
-    int release() {
-      int fd = fd_;
-      fd_ = -1;
-      return fd;
-    }
-
-   private:
-    int fd_ = -1;
-  };
+  using Fd = tagpush::UniqueFd;
 
   /// Takes port 9100 of `candidate` as the printer_spec says; false when it is taken.
   bool take_port(const std::string& candidate);
