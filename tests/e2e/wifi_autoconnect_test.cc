@@ -16,10 +16,6 @@ const std::string kPassword = " hunter2 pa:ss ";
 const std::string kTrimmedPassword = "hunter2 pa:ss";
 
 using namespace tools::calls;
-Args profile_psk(const std::string& uuid) {
-  return {"-s",         "-e",   "no",   "-g", "802-11-wireless-security.psk",
-          "connection", "show", "uuid", uuid};
-}
 
 // A listing as networksetup prints it, with Wi-Fi on two ports; the later one is asked.
 const std::string kPorts =

@@ -14,10 +14,6 @@ namespace tagpush::wifi {
 namespace {
 
 using namespace tools::calls;
-Args profile_psk(const std::string& uuid) {
-  return {"-s",         "-e",   "no",   "-g", "802-11-wireless-security.psk",
-          "connection", "show", "uuid", uuid};
-}
 
 const std::string kTwoWifiPorts =
     "\nHardware Port: Wi-Fi\nDevice: en1\nEthernet Address: aa\n\n"
