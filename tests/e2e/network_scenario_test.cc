@@ -51,7 +51,10 @@ network-printer 127.0.0.5
     reset
   answer print
     gap 5
+    take 4096
+    take 0x100000 2000
   accept-limit 3
+  receive-buffer 65536
 network-printer 127.200.1.2
   port closed
 network-printer 127.0.0.6
@@ -76,13 +79,20 @@ network-printer 127.0.0.6
   ASSERT_EQ(first.config.steps.size(), 1u);
   EXPECT_EQ(first.config.steps[0].kind, NetStep::Kind::kReset);
   EXPECT_FALSE(first.config.close_after);
-  ASSERT_EQ(first.print.steps.size(), 1u);
+  ASSERT_EQ(first.print.steps.size(), 3u);
   EXPECT_EQ(first.print.steps[0].ms, 5);
+  EXPECT_EQ(first.print.steps[1].kind, NetStep::Kind::kTake);
+  EXPECT_EQ(first.print.steps[1].bytes, 4096u);
+  EXPECT_EQ(first.print.steps[1].ms, 0);
+  EXPECT_EQ(first.print.steps[2].bytes, size_t{1} << 20);
+  EXPECT_EQ(first.print.steps[2].ms, 2000);
+  EXPECT_EQ(first.receive_buffer, 65536);
 
   EXPECT_EQ(printers[1].address, "127.200.1.2");
   EXPECT_EQ(printers[1].port, NetPort::kClosed);
   EXPECT_TRUE(printers[1].serial.steps.empty());
   EXPECT_EQ(printers[1].accept_limit, 0);
+  EXPECT_EQ(printers[1].receive_buffer, 0);
 
   EXPECT_EQ(printers[2].port, NetPort::kFullQueue);
   ASSERT_EQ(printers[2].serial.steps.size(), 1u) << "a second answer line starts afresh";
@@ -102,6 +112,11 @@ TEST(NetworkScenario, MistakesAreRefused) {
       {"network-printer 127.0.0.5\n  answer serial\n    gap soon\n", ""},
       {"network-printer 127.0.0.5\n  answer serial\n    reset now\n", "'reset' takes nothing"},
       {"network-printer 127.0.0.5\n  answer serial\n    data one two\n", "'data' takes one text"},
+      {"network-printer 127.0.0.5\n  answer print\n    take\n", "'take' takes a byte count"},
+      {"network-printer 127.0.0.5\n  answer print\n    take 0\n", ""},
+      {"network-printer 127.0.0.5\n  answer print\n    take 10 20 30\n",
+       "'take' takes a byte count"},
+      {"network-printer 127.0.0.5\n  receive-buffer\n", "'receive-buffer' takes a byte count"},
       {"network-printer 127.0.0.5\n  answer serial\nnetwork-printer 127.0.0.6\n  close\n",
        "'close' belongs to an answer"},
       {"network-printer 127.0.0.5\n  serial \"1W\"\n", "'serial' is no setting"},

@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "net_printer.h"
 #include "net_report.h"
@@ -101,6 +102,25 @@ TEST(NetworkSim, AcceptLimitClosesThePortAfterTheLastConnection) {
   first.reset();
   ASSERT_EQ(printer.connections().size(), 1u);
   EXPECT_EQ(printer.connections()[0].received, "data\n");
+}
+
+TEST(NetworkSim, RecordsWaitForConnectionsStillInTheAcceptQueue) {
+  // The client is done with both connections before the printer's thread may have accepted
+  // them: the record takes each from the accept queue and reads it to its end first.
+  for (int round = 0; round < 20; ++round) {
+    sim::NetPrinter printer({});
+    {
+      Client first;
+      Client second;
+      ASSERT_EQ(connect_outcome(printer.address(), 2000, first), 0);
+      ASSERT_EQ(connect_outcome(printer.address(), 2000, second), 0);
+      ASSERT_EQ(::send(first.fd, "^XA\n", 4, MSG_NOSIGNAL), 4);
+      ASSERT_EQ(::send(second.fd, "^XZ\n", 4, MSG_NOSIGNAL), 4);
+    }
+    std::vector<sim::NetConnection> connections = printer.connections();
+    ASSERT_EQ(connections.size(), 2u) << "round " << round;
+    EXPECT_EQ(connections[0].received + connections[1].received, "^XA\n^XZ\n");
+  }
 }
 
 TEST(NetworkSim, ReportShowsEachConnectionEscaped) {

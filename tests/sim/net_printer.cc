@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -104,7 +106,8 @@ NetAnswer silence() {
 
 NetPrinter::NetPrinter(NetPrinterSpec printer_spec) : spec_(std::move(printer_spec)) {
   stop_fd_ = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (stop_fd_.get() < 0) fail("eventfd");
+  drain_fd_ = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (stop_fd_.get() < 0 || drain_fd_.get() < 0) fail("eventfd");
   const bool chosen = !spec_.address.empty();
   // Whatever a scenario says, the program under test is never sent elsewhere than loopback.
   if (chosen && !is_loopback_address(spec_.address)) {
@@ -127,7 +130,10 @@ NetPrinter::NetPrinter(NetPrinterSpec printer_spec) : spec_(std::move(printer_sp
     }
     return;
   }
-  if (spec_.port == NetPort::kListening) acceptor_ = std::thread([this] { accept_loop(); });
+  if (spec_.port == NetPort::kListening) {
+    accepting_ = true;
+    acceptor_ = std::thread([this] { accept_loop(); });
+  }
 }
 
 bool NetPrinter::take_port(const std::string& candidate) {
@@ -136,6 +142,11 @@ bool NetPrinter::take_port(const std::string& candidate) {
   // A closed port only holds its address, without SO_REUSEADDR, so no other printer can listen
   // there behind it.
   if (listening) set_reuse(port.get());
+  // Accepted connections inherit the size, and it must be set before the listen to count.
+  if (spec_.receive_buffer > 0 &&
+      ::setsockopt(port.get(), SOL_SOCKET, SO_RCVBUF, &spec_.receive_buffer, sizeof(int)) < 0) {
+    fail("SO_RCVBUF");
+  }
   if (!bind_to(port.get(), candidate)) return false;
   // Backlog 1 keeps the queue short, so a full queue is quick to reach.
   if (listening && ::listen(port.get(), 1) < 0) {
@@ -156,38 +167,75 @@ NetPrinter::~NetPrinter() {
 
 std::vector<NetConnection> NetPrinter::connections() {
   std::unique_lock lock(mutex_);
+  // A connection the client has finished with may not have been accepted yet: the accept
+  // thread is asked to take every one still queued, and this waits until it has.
+  if (accepting_) {
+    const uint64_t ticket = ++drains_asked_;
+    uint64_t one = 1;
+    if (::write(drain_fd_.get(), &one, sizeof one) != sizeof one) fail("write eventfd");
+    idle_.wait(lock, [&] { return drains_done_ >= ticket || !accepting_; });
+  }
   idle_.wait(lock, [this] { return active_ == 0; });
   return records_;
 }
 
 void NetPrinter::accept_loop() {
   int accepted = 0;
-  for (;;) {
-    if (wait_for(port_fd_.get(), POLLIN, stop_fd_.get(), -1) == Wake::kStop) return;
-    Fd connection(::accept4(port_fd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-    if (connection.get() < 0) continue;
-    size_t index;
-    {
-      std::lock_guard lock(mutex_);
-      index = records_.size();
-      records_.emplace_back();
-      ++active_;
+  bool last = false;
+  while (!last) {
+    pollfd entries[3] = {
+        {stop_fd_.get(), POLLIN, 0}, {drain_fd_.get(), POLLIN, 0}, {port_fd_.get(), POLLIN, 0}};
+    if (::poll(entries, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      fail("poll");
     }
-    bool last = spec_.accept_limit > 0 && ++accepted == spec_.accept_limit;
-    if (last) {
-      // Nothing listens from now on; the address stays taken so that connects are refused.
-      port_fd_ = Fd(stream_socket());
-      set_reuse(port_fd_.get());
-      if (!bind_to(port_fd_.get(), address_)) fail("rebind " + address_);
-    }
-    handlers_.emplace_back([this, fd = std::move(connection), index]() mutable {
-      serve(std::move(fd), index);
+    if (entries[0].revents != 0) break;
+    uint64_t drain = 0;
+    if (entries[1].revents != 0) {
+      uint64_t count = 0;
+      (void)!::read(drain_fd_.get(), &count, sizeof count);
       std::lock_guard lock(mutex_);
-      --active_;
+      drain = drains_asked_;
+    }
+    // Everything queued is taken each time, so that after this no connection made before the
+    // drain was asked for is left behind.
+    while (!last) {
+      Fd connection(::accept4(port_fd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+      if (connection.get() < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        if (errno == ECONNABORTED || errno == EINTR || errno == EPROTO) continue;
+        fail("accept");
+      }
+      size_t index;
+      {
+        std::lock_guard lock(mutex_);
+        index = records_.size();
+        records_.emplace_back();
+        ++active_;
+      }
+      last = spec_.accept_limit > 0 && ++accepted == spec_.accept_limit;
+      if (last) {
+        // Nothing listens from now on; the address stays taken so that connects are refused.
+        port_fd_ = Fd(stream_socket());
+        set_reuse(port_fd_.get());
+        if (!bind_to(port_fd_.get(), address_)) fail("rebind " + address_);
+      }
+      handlers_.emplace_back([this, fd = std::move(connection), index]() mutable {
+        serve(std::move(fd), index);
+        std::lock_guard lock(mutex_);
+        --active_;
+        idle_.notify_all();
+      });
+    }
+    if (drain > 0) {
+      std::lock_guard lock(mutex_);
+      drains_done_ = drain;
       idle_.notify_all();
-    });
-    if (last) return;
+    }
   }
+  std::lock_guard lock(mutex_);
+  accepting_ = false;
+  idle_.notify_all();
 }
 
 void NetPrinter::append_received(size_t index, const char* data, size_t size) {
@@ -201,7 +249,7 @@ bool NetPrinter::wait_stop(int fd, short events, int ms) {
 
 // Plays the steps of an answer; false when the printer stopped, the connection broke or was
 // reset on purpose (`reset` then says so).
-bool NetPrinter::play(int fd, const NetAnswer& answer, bool& reset) {
+bool NetPrinter::play(int fd, size_t index, const NetAnswer& answer, bool& reset) {
   for (const NetStep& step : answer.steps) {
     switch (step.kind) {
       case NetStep::Kind::kData: {
@@ -228,37 +276,82 @@ bool NetPrinter::play(int fd, const NetAnswer& answer, bool& reset) {
         reset = true;
         return false;
       }
+      case NetStep::Kind::kTake:
+        if (!take(fd, index, step)) return false;
+        break;
     }
   }
   return true;
 }
 
+// Takes the bytes of a take step, paced when it has a duration; false when the client closed
+// first or the printer stopped.
+bool NetPrinter::take(int fd, size_t index, const NetStep& step) {
+  using Clock = std::chrono::steady_clock;
+  // Small pieces when paced, so that the client sees steady progress rather than bursts.
+  constexpr size_t kPacedPiece = 16384;
+  const Clock::time_point begin = Clock::now();
+  size_t done = 0;
+  while (done < step.bytes) {
+    size_t most = step.bytes - done;
+    if (step.ms > 0) {
+      // Not before its share of the duration has passed: `done` bytes by done/bytes of it.
+      auto due =
+          begin +
+          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+              step.ms / 1000.0 * static_cast<double>(done) / static_cast<double>(step.bytes)));
+      auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+      if (wait > 0 && wait_stop(-1, 0, static_cast<int>(wait))) return false;
+      most = std::min(most, kPacedPiece);
+    }
+    size_t got = receive(fd, index, most, nullptr);
+    if (got == 0) return false;
+    done += got;
+  }
+  return true;
+}
+
+// Receives once, at most `most` bytes, and records them. With `first_line`, nothing past the
+// first line feed is taken and what is taken is also added there, so that an answer's steps
+// start right after the first line. Gives the count: 0 at the end of the stream, a failure or
+// the stop signal.
+size_t NetPrinter::receive(int fd, size_t index, size_t most, std::string* first_line) {
+  char buffer[65536];
+  for (;;) {
+    if (wait_stop(fd, POLLIN, -1)) return 0;
+    size_t want = std::min(most, sizeof buffer);
+    if (first_line != nullptr) {
+      ssize_t seen = ::recv(fd, buffer, want, MSG_PEEK);
+      if (seen < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (seen <= 0) return 0;
+      const void* feed = std::memchr(buffer, '\n', static_cast<size_t>(seen));
+      want = feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - buffer) + 1
+                             : static_cast<size_t>(seen);
+    }
+    ssize_t got = ::recv(fd, buffer, want, 0);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (got <= 0) return 0;
+    append_received(index, buffer, static_cast<size_t>(got));
+    if (first_line != nullptr) first_line->append(buffer, static_cast<size_t>(got));
+    return static_cast<size_t>(got);
+  }
+}
+
 void NetPrinter::serve(Fd connection, size_t index) {
   int fd = connection.get();
   std::string first;
-  char buffer[65536];
-  bool open = true;
-  // Receives once, recording; false at the end of the stream, a failure or the stop signal.
-  auto receive = [&]() {
-    if (wait_stop(fd, POLLIN, -1)) return false;
-    ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-    if (got < 0) return errno == EAGAIN || errno == EINTR;
-    if (got == 0) return false;
-    append_received(index, buffer, static_cast<size_t>(got));
-    if (first.find('\n') == std::string::npos) first.append(buffer, static_cast<size_t>(got));
-    return true;
-  };
-  while (open && first.find('\n') == std::string::npos) open = receive();
-  if (!open) return;
+  while (first.find('\n') == std::string::npos) {
+    if (receive(fd, index, SIZE_MAX, &first) == 0) return;
+  }
   std::string line = first.substr(0, first.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   const NetAnswer& answer = line == kNetSerialQuery   ? spec_.serial
                             : line == kNetConfigQuery ? spec_.config
                                                       : spec_.print;
   bool reset = false;
-  bool played = play(fd, answer, reset);
+  bool played = play(fd, index, answer, reset);
   if (reset || (played && answer.close_after)) return;
-  while (receive()) {
+  while (receive(fd, index, SIZE_MAX, nullptr) > 0) {
   }
 }
 

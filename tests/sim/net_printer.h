@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,10 +27,13 @@ struct NetStep {
     kData,   ///< send `data`
     kGap,    ///< wait `ms` milliseconds
     kReset,  ///< abort the connection with a reset (RST) and stop
+    kTake,   ///< take (receive and record) `bytes` more bytes, spread evenly over `ms`
+             ///< milliseconds (0: as they come); fewer when the client closes first
   };
   Kind kind = Kind::kData;
   std::string data;
   int ms = 0;
+  size_t bytes = 0;
 };
 
 /// How the printer answers one kind of query.
@@ -75,6 +79,9 @@ struct NetPrinterSpec {
   /// When above 0, the port closes right after this many connections have been accepted, so
   /// later connects are refused.
   int accept_limit = 0;
+  /// When above 0, the receive buffer size (SO_RCVBUF) asked for each connection: small, it
+  /// makes a client's data back up on the client's side instead of waiting here.
+  int receive_buffer = 0;
 };
 
 /// What one connection brought.
@@ -85,7 +92,7 @@ struct NetConnection {
 
 /// A running simulated printer: it takes an address of its own in 127.0.0.0/8, serves on a
 /// thread, one thread per connection (its first line decides: serial query, configuration dump,
-/// or else print data), and stops when it goes.
+/// or else print data; an answer's steps start right after that line), and stops when it goes.
 class NetPrinter {
  public:
   explicit NetPrinter(NetPrinterSpec printer_spec);
@@ -96,8 +103,10 @@ class NetPrinter {
   /// The dotted loopback address the printer serves.
   const std::string& address() const { return address_; }
 
-  /// Waits until every connection accepted so far has ended, then returns their records in
-  /// order of acceptance.
+  /// The records of every connection, in order of acceptance. Meant for after the program under
+  /// test has exited: its connections are then complete, though maybe still waiting to be
+  /// accepted, so every one still in the accept queue is accepted first, and every connection is
+  /// waited for until it has been read to its end.
   std::vector<NetConnection> connections();
 
  private:
@@ -107,14 +116,17 @@ class NetPrinter {
   bool take_port(const std::string& candidate);
   void accept_loop();
   void serve(Fd connection, size_t index);
-  bool play(int fd, const NetAnswer& answer, bool& reset);
+  size_t receive(int fd, size_t index, size_t most, std::string* first_line);
+  bool play(int fd, size_t index, const NetAnswer& answer, bool& reset);
+  bool take(int fd, size_t index, const NetStep& step);
   bool wait_stop(int fd, short events, int ms);
   void append_received(size_t index, const char* data, size_t size);
 
   NetPrinterSpec spec_;
   std::string address_;
-  Fd port_fd_;  // the listener, or a bound socket that only keeps the address taken
-  Fd stop_fd_;  // an eventfd that wakes every thread when the printer goes
+  Fd port_fd_;   // the listener, or a bound socket that only keeps the address taken
+  Fd stop_fd_;   // an eventfd that wakes every thread when the printer goes
+  Fd drain_fd_;  // an eventfd that asks the accept thread to empty the accept queue
   std::vector<Fd> fillers_;
   std::thread acceptor_;
 
@@ -123,6 +135,9 @@ class NetPrinter {
   std::vector<NetConnection> records_;
   std::vector<std::thread> handlers_;
   int active_ = 0;
+  bool accepting_ = false;  // the accept thread runs
+  uint64_t drains_asked_ = 0;
+  uint64_t drains_done_ = 0;  // the latest drain asked before the accept queue was last emptied
 };
 
 }  // namespace sim

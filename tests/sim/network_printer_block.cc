@@ -38,7 +38,7 @@ NetPort port_named(const Word& word) {
   throw ScenarioError("a port is listening, closed or full-queue, not '" + word.text + "'");
 }
 
-/// A step line (data, gap, reset, close) of the open answer.
+/// A step line (data, gap, take, reset, close) of the open answer.
 bool step(const std::vector<Word>& words) {
   const Word& keyword = words.front();
   NetStep step;
@@ -48,6 +48,13 @@ bool step(const std::vector<Word>& words) {
   } else if (is_keyword(keyword, "gap")) {
     step.kind = NetStep::Kind::kGap;
     step.ms = static_cast<int>(number(single(words, "milliseconds"), 0, 600000, "a gap"));
+  } else if (is_keyword(keyword, "take")) {
+    if (words.size() != 2 && words.size() != 3) {
+      throw ScenarioError("'take' takes a byte count and, to pace it, milliseconds");
+    }
+    step.kind = NetStep::Kind::kTake;
+    step.bytes = static_cast<size_t>(number(words[1], 1, 1L << 40, "a byte count"));
+    if (words.size() == 3) step.ms = static_cast<int>(number(words[2], 0, 600000, "a duration"));
   } else if (is_keyword(keyword, "reset")) {
     nothing_after(words);
     step.kind = NetStep::Kind::kReset;
@@ -90,14 +97,17 @@ void line(const std::vector<Word>& words, std::vector<NetPrinterSpec>& printers)
   } else if (is_keyword(keyword, "accept-limit")) {
     printer.accept_limit =
         static_cast<int>(number(single(words, "a count"), 1, 1000000, "an accept limit"));
+  } else if (is_keyword(keyword, "receive-buffer")) {
+    printer.receive_buffer =
+        static_cast<int>(number(single(words, "a byte count"), 1, 1 << 30, "a receive buffer"));
   } else if (is_keyword(keyword, "answer")) {
     NetAnswer& answer = answer_named(single(words, "serial, config or print"), printer);
     answer = NetAnswer{};  // a second answer line for the same query starts it afresh
     open_answer = &answer;
   } else if (!step(words)) {
     throw ScenarioError("'" + keyword.text +
-                        "' is no setting of a network printer (port, accept-limit, answer; "
-                        "steps: data, gap, reset, close)");
+                        "' is no setting of a network printer (port, accept-limit, "
+                        "receive-buffer, answer; steps: data, gap, take, reset, close)");
   }
 }
 
