@@ -1,6 +1,7 @@
 #include "net/query.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "common/output.h"
 #include "common/text.h"
@@ -9,12 +10,33 @@
 
 namespace tagpush::net {
 
-std::string read_answer(TcpSocket& socket) {
+namespace {
+
+// "10 s", "0.3 s": the deadline as the failure names it.
+std::string seconds_text(Seconds deadline) {
+  std::ostringstream text;
+  text << deadline.count() << " s";
+  return text.str();
+}
+
+}  // namespace
+
+std::string read_answer(TcpSocket& socket, Seconds deadline,
+                        std::chrono::steady_clock::time_point start) {
   // A monotonic clock: a step of the wall clock must neither end a read early nor stretch it.
   using Clock = std::chrono::steady_clock;
+  // A printer that never pauses for the quiet period would otherwise hold the exchange until
+  // the size bound, days at a byte a tick.
+  const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(deadline);
+  auto past_deadline = [&] {
+    return SocketError("the printer's answer did not end within " + seconds_text(deadline));
+  };
   std::string bytes;
   Clock::time_point last_data = Clock::now();
   for (;;) {
+    // Read before the receive: when it finds nothing, nothing had come by then either, so a
+    // pause of this process between the two cannot pass for the printer's silence.
+    const Clock::time_point before = Clock::now();
     switch (socket.receive(bytes, kLargestReceive)) {
       case Received::kData:
         if (bytes.size() > kLargestAnswer) {
@@ -22,15 +44,18 @@ std::string read_answer(TcpSocket& socket) {
                             " MiB");
         }
         last_data = Clock::now();
+        if (last_data >= end) throw past_deadline();
         break;
       case Received::kClosed:
         return bytes;
       case Received::kNothing: {
-        Clock::duration silence = Clock::now() - last_data;
+        Clock::duration silence = before - last_data;
         if (silence > kQuietPeriod) return bytes;
+        const Clock::time_point now = Clock::now();
+        if (now >= end) throw past_deadline();
         // Waiting in poll rather than sleeping: data is taken as soon as it comes, and the
         // silence test still runs only after a receive that found nothing.
-        Clock::duration left = kQuietPeriod - silence;
+        Clock::duration left = std::min<Clock::duration>(kQuietPeriod - silence, end - now);
         socket.wait_readable(std::max<Clock::duration>(left, std::chrono::milliseconds(1)));
         break;
       }
@@ -42,10 +67,11 @@ std::optional<std::string> query(const std::string& ip, int port, std::string_vi
                                  Seconds timeout) {
   std::string line(command);
   line += printer::kNetworkLineEnd;
+  const auto start = std::chrono::steady_clock::now();
   try {
     TcpSocket socket = TcpSocket::connect(ip, port, timeout);
     socket.send_all(line, timeout);
-    return text::decode_utf8_dropping(read_answer(socket));
+    return text::decode_utf8_dropping(read_answer(socket, kExchangeDeadline, start));
   } catch (const SocketError& failure) {
     report(std::string("Failed to connect: ") + failure.what());
     return std::nullopt;

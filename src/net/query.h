@@ -20,10 +20,16 @@ inline constexpr size_t kLargestReceive = 4096;
 /// The largest answer accepted; a printer that sends more fails the exchange.
 inline constexpr size_t kLargestAnswer = size_t{16} << 20;
 
+/// The deadline of one whole exchange, from the connect to the answer's end.
+inline constexpr Seconds kExchangeDeadline{10.0};
+
 /// Reads an answer until the peer closes or more than kQuietPeriod passes without data (timed
 /// from the call before any data arrives) and returns the raw bytes. Throws SocketError on a
-/// failed receive or an answer past kLargestAnswer.
-std::string read_answer(TcpSocket& socket);
+/// failed receive, an answer past kLargestAnswer, or an answer that has not ended within
+/// `deadline` from `start`.
+std::string read_answer(
+    TcpSocket& socket, Seconds deadline = kExchangeDeadline,
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now());
 
 /// Sends `command` with CR LF to (`ip`, `port`) and returns the answer decoded as UTF-8 with
 /// invalid bytes dropped, untrimmed. On a socket failure prints "Failed to connect: {error}" and

@@ -213,6 +213,27 @@ TEST(NetworkMode, FailedExchangesPrintTheSystemsTextThenNotReached) {
   }
 }
 
+TEST(NetworkMode, AnswerThatNeverPausesFailsAtTheExchangeDeadline) {
+  // A byte every 50 ms never leaves the quiet period, so only the 10 s deadline ends the
+  // exchange; had the answer ended, its serial would have identified the printer.
+  NetAnswer drip;
+  for (char c : "SERIAL = 4817R0012W" + std::string(300, ' ')) {
+    drip.steps.push_back(data(std::string(1, c)));
+    drip.steps.push_back(gap(50));
+  }
+  NetPrinter printer({.serial = drip});
+  TempFile file("^XA^XZ\n");
+  auto start = std::chrono::steady_clock::now();
+  sim::RunResult run = run_ip({printer.address()}, file.path());
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.out,
+            "Failed to connect: the printer's answer did not end within 10 s\n" + kNotReached);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_GE(took.count(), 10.0);
+  EXPECT_EQ(received(printer), std::vector<std::string>{kSerialLine});
+}
+
 TEST(NetworkMode, ConnectToAnUnansweringHostTimesOutAfterTheLimit) {
   NetPrinter printer({.port = NetPort::kFullQueue});
   TempFile file("^XA^XZ\n");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -96,6 +97,45 @@ TEST(NetReadAnswer, AnswerPastTheBoundFails) {
     }
   }  // closing the reader makes the printer's send fail, so its thread ends
   printer.join();
+}
+
+// A printer that sends a byte every 5 ms never pauses for the quiet period: only the deadline
+// ends its answer, counted from the exchange's start.
+TEST(NetReadAnswer, AnAnswerThatNeverPausesFailsAtTheDeadline) {
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    std::string name;
+    Seconds deadline;
+    Clock::duration started_ago;  // the exchange's connect and send before the read
+    std::string text;
+  };
+  const Case cases[] = {
+      {"from the read", Seconds{0.3}, Clock::duration::zero(),
+       "the printer's answer did not end within 0.3 s"},
+      {"from the exchange's start", Seconds{2.0}, std::chrono::milliseconds(1800),
+       "the printer's answer did not end within 2 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair pair = make_pair();
+    std::atomic<bool> done{false};
+    std::thread printer([fd = std::move(pair.writer), &done]() mutable {
+      while (!done) {
+        write_all(fd.get(), "x");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    const Clock::time_point start = Clock::now() - c.started_ago;
+    try {
+      read_answer(pair.reader, c.deadline, start);
+      ADD_FAILURE() << "an answer without end was accepted";
+    } catch (const SocketError& failure) {
+      EXPECT_EQ(std::string(failure.what()), c.text);
+    }
+    EXPECT_GE(Clock::now() - start, c.deadline);
+    done = true;
+    printer.join();
+  }
 }
 
 }  // namespace
