@@ -59,6 +59,8 @@ bool send_and_receive(const std::string& ip, int port, const std::string& filena
   try {
     TcpSocket socket = TcpSocket::connect(ip, port, timeout);
     socket.send_all(payload, timeout);
+    // Done only when the printer's side has taken every byte, not when the kernel here has.
+    socket.finish_sending(timeout);
   } catch (const SocketError& failure) {
     throw Error("Could not print to " + ip + " port " + std::to_string(port) + ": " +
                 failure.what());

@@ -11,7 +11,8 @@ namespace tagpush::net {
 
 /// The port of the printers' raw print service, which also answers the queries.
 inline constexpr int kPrinterPort = 9100;
-/// Time limit of the print connection's connect and of its whole send.
+/// Time limit of the print connection's connect and of each stall of its send: time in which the
+/// printer takes not one byte.
 inline constexpr Seconds kPrintTimeout{5.0};
 
 /// The bytes to send for a label file: the file unchanged, with a line feed appended when it
@@ -23,9 +24,10 @@ std::string sent_report(size_t count, std::string_view model, std::string_view s
 
 /// Identifies the printer at `ip` by its serial number or its configuration dump and, when it is
 /// one of the maker's network printers, reads `filename`, reports and sends the label over a new
-/// connection to (`ip`, `port`), bounded by `timeout`. Returns whether the label went out; a
-/// printer not reached or turned away has its line printed and gives false. An unreadable file
-/// or a failing print connection throws Error.
+/// connection to (`ip`, `port`), its connect and each stall bounded by `timeout`; the label has
+/// gone out once the printer's side has acknowledged every byte. Returns whether the label went
+/// out; a printer not reached or turned away has its line printed and gives false. An unreadable
+/// file or a failing print connection throws Error.
 bool send_and_receive(const std::string& ip, int port, const std::string& filename,
                       Seconds timeout);
 

@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#ifdef __linux__
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+
 #include "net/resolve.h"
 #include "net/socket_error.h"
 
@@ -14,6 +19,29 @@ namespace tagpush::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A send to a peer that has gone must fail, not raise SIGPIPE: Linux says so on each send;
+// elsewhere the socket is told once, where the system has the option (SO_NOSIGPIPE).
+#ifdef MSG_NOSIGNAL
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#else
+constexpr int kSendFlags = 0;
+#endif
+
+void refuse_sigpipe([[maybe_unused]] int fd) {
+#if !defined(MSG_NOSIGNAL) && defined(SO_NOSIGPIPE)
+  int one = 1;
+  if (::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one) < 0) throw socket_error(errno);
+#endif
+}
+
+// The failure the connection holds, if any (0: none); reading it clears it.
+int pending_error(int fd) {
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) < 0) throw socket_error(errno);
+  return error;
+}
 
 Clock::time_point deadline_after(Seconds limit) {
   return Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
@@ -41,6 +69,7 @@ bool poll_until(int fd, short events, Clock::time_point deadline) {
 TcpSocket::TcpSocket(UniqueFd fd) : fd_(std::move(fd)) {
   int flags = ::fcntl(fd_.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags | O_NONBLOCK) < 0) throw socket_error(errno);
+  refuse_sigpipe(fd_.get());
 }
 
 TcpSocket TcpSocket::connect(const std::string& host, int port, Seconds limit) {
@@ -53,29 +82,82 @@ TcpSocket TcpSocket::connect(const std::string& host, int port, Seconds limit) {
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
     if (errno != EINPROGRESS) throw socket_error(errno);
     if (!poll_until(fd.get(), POLLOUT, deadline)) throw socket_error(ETIMEDOUT);
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &length) < 0) {
-      throw socket_error(errno);
-    }
-    if (error != 0) throw socket_error(error);
+    if (int error = pending_error(fd.get()); error != 0) throw socket_error(error);
   }
   return TcpSocket(std::move(fd));
 }
 
-void TcpSocket::send_all(std::string_view bytes, Seconds limit) {
-  Clock::time_point deadline = deadline_after(limit);
+void TcpSocket::send_all(std::string_view bytes, Seconds stall_limit) {
+  Clock::time_point deadline = deadline_after(stall_limit);
   while (!bytes.empty()) {
-    ssize_t sent = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent >= 0) {
+    ssize_t sent = ::send(fd_.get(), bytes.data(), bytes.size(), kSendFlags);
+    if (sent > 0) {
       bytes.remove_prefix(static_cast<size_t>(sent));
+      deadline = deadline_after(stall_limit);
       continue;
     }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) throw socket_error(errno);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) throw socket_error(errno);
     if (!poll_until(fd_.get(), POLLOUT, deadline)) throw socket_error(ETIMEDOUT);
   }
 }
+
+void TcpSocket::finish_sending(Seconds stall_limit) {
+  if (::shutdown(fd_.get(), SHUT_WR) < 0) {
+    // A reset that came while the last bytes went out is told as such, not as "not connected".
+    int error = errno;
+    int pending = pending_error(fd_.get());
+    throw socket_error(pending != 0 ? pending : error);
+  }
+#ifdef SIOCOUTQ
+  wait_acknowledged(stall_limit);
+#else
+  // This system tells no count of unacknowledged bytes (macOS's SO_NWRITE may, untried): the
+  // send counts as done once the system has taken every byte, as it always did here.
+  (void)stall_limit;
+#endif
+}
+
+#ifdef SIOCOUTQ
+void TcpSocket::wait_acknowledged(Seconds stall_limit) {
+  // Polled every few milliseconds: no event tells that the peer acknowledged more.
+  constexpr int kCheckEveryMs = 5;
+  const int fd = fd_.get();
+  int unacknowledged = -1;
+  int failure = 0;
+  bool peer_closed = false;
+  Clock::time_point deadline = deadline_after(stall_limit);
+  for (;;) {
+    // Unsent and unacknowledged bytes, the half-close counting as one.
+    int count = 0;
+    if (::ioctl(fd, SIOCOUTQ, &count) < 0) throw socket_error(errno);
+    // Checked before any failure: a peer that acknowledged everything has taken the label,
+    // whatever it did next.
+    if (count == 0) return;
+    if (failure == 0) failure = pending_error(fd);
+    if (failure != 0) throw socket_error(failure);
+    if (unacknowledged < 0 || count < unacknowledged) {
+      unacknowledged = count;
+      deadline = deadline_after(stall_limit);
+    } else if (Clock::now() >= deadline) {
+      throw socket_error(ETIMEDOUT);
+    }
+    // What the printer sends is read and dropped, never looked at: reading is what lets its
+    // close or reset wake this wait at once. Its close alone is no failure (it may still be
+    // taking bytes after a half-close); a peer that has really gone answers the bytes still
+    // coming with a reset.
+    pollfd entry{fd, POLLIN, 0};
+    int rc = ::poll(&entry, peer_closed ? 0 : 1, kCheckEveryMs);
+    if (rc < 0 && errno != EINTR) throw socket_error(errno);
+    if (rc > 0) {
+      char dropped[4096];
+      ssize_t got = ::recv(fd, dropped, sizeof dropped, MSG_DONTWAIT);
+      if (got == 0) peer_closed = true;
+      if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) failure = errno;
+    }
+  }
+}
+#endif
 
 Received TcpSocket::receive(std::string& into, size_t most) {
   const size_t had = into.size();

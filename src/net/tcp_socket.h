@@ -29,9 +29,16 @@ class TcpSocket {
   /// when it has not finished within `limit`.
   static TcpSocket connect(const std::string& host, int port, Seconds limit);
 
-  /// Sends every byte; the whole send fails with a time-out when it has not finished within
-  /// `limit`. A peer that has closed makes it fail, never raises SIGPIPE.
-  void send_all(std::string_view bytes, Seconds limit);
+  /// Sends every byte; fails with a time-out when `stall_limit` passes without one byte taken
+  /// (the limit restarts at each byte taken, so a slow peer is not cut off). A peer that has
+  /// closed makes it fail, never raises SIGPIPE.
+  void send_all(std::string_view bytes, Seconds stall_limit);
+
+  /// Called after the last send: half-closes the connection and waits until the peer's TCP has
+  /// acknowledged every byte sent. Fails on a reset, and with a time-out when `stall_limit`
+  /// passes without the count of unacknowledged bytes going down. Where the system cannot tell
+  /// that count, it only half-closes.
+  void finish_sending(Seconds stall_limit);
 
   /// One receive of up to `most` (at least 1) bytes, appended to `into`; never waits.
   Received receive(std::string& into, size_t most);
@@ -40,6 +47,9 @@ class TcpSocket {
   void wait_readable(std::chrono::steady_clock::duration limit);
 
  private:
+  /// The wait of finish_sending, where the system tells the unacknowledged count.
+  void wait_acknowledged(Seconds stall_limit);
+
   UniqueFd fd_;
 };
 

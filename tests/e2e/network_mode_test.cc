@@ -31,6 +31,9 @@ NetStep gap(int ms) {
 NetStep reset() {
   return {NetStep::Kind::kReset, "", 0};
 }
+NetStep take(size_t bytes, int over_ms = 0) {
+  return {NetStep::Kind::kTake, "", over_ms, bytes};
+}
 
 std::string failed(int error) {
   return "Failed to connect: " + std::string(std::strerror(error)) + "\n";
@@ -323,6 +326,56 @@ TEST(NetworkMode, FailingPrintConnectionEndsTheRunAfterTheReportLine) {
     EXPECT_EQ(run.exit_status, 3);
     EXPECT_TRUE(next.connections().empty()) << "no address is served after the failure";
   }
+}
+
+TEST(NetworkMode, PrinterThatLeavesBeforeTakingTheWholeLabelFailsThePrint) {
+  // 1000001 bytes go into the kernel's buffers at once; the printer takes 4 KiB after the first
+  // line and leaves 200 ms later, long after the last send. Only the wait for its
+  // acknowledgement can tell that the label never arrived.
+  const std::string label = "^XA\n" + std::string(1000000 - 4, 'Z');
+  TempFile file(label);
+  struct Case {
+    std::string name;
+    NetAnswer print;
+  };
+  const Case cases[] = {
+      {"close", NetAnswer{{take(4096), gap(200)}, true}},
+      {"reset", NetAnswer{{take(4096), gap(200), reset()}, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n"), .print = c.print});
+    NetPrinter next({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
+    sim::RunResult run = run_ip({printer.address(), next.address()}, file.path());
+    EXPECT_EQ(run.out, sent(1000001, "Unknown", "1W"));
+    EXPECT_TRUE(
+        run.err.starts_with("tagpush: Could not print to " + printer.address() + " port 9100: "))
+        << run.err;
+    EXPECT_EQ(run.exit_status, 3);
+    std::vector<std::string> connections = received(printer);
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_EQ(connections[1].size(), 4u + 4096u);
+    EXPECT_TRUE(next.connections().empty()) << "no address is served after the failure";
+  }
+}
+
+TEST(NetworkMode, SlowPrinterGetsTheWholeLabelWhenNoStallLastsTheLimit) {
+  // 28 MiB taken at 4 MiB/s, in small pieces: 7 s in all, never 5 s without progress. Even
+  // with the last 4.5 MiB waiting in the kernels' buffers (the sender's grows up to 4 MiB, the
+  // printer's is kept small), taking the label lasts longer than the print connection's 5 s.
+  const std::string label = "^XA\n" + std::string(size_t{28} << 20, 'Z') + "\n";
+  TempFile file(label);
+  NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n"),
+                      .print = NetAnswer{{take(label.size() - 4, 7000)}, false},
+                      .receive_buffer = 256 << 10});
+  sim::RunResult run = run_ip({printer.address()}, file.path());
+  EXPECT_EQ(run.out, sent(label.size(), "Unknown", "1W"));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_status, 0);
+  std::vector<std::string> connections = received(printer);
+  ASSERT_EQ(connections.size(), 2u);
+  EXPECT_EQ(connections[1].size(), label.size());
+  EXPECT_TRUE(connections[1] == label) << "the label arrived changed";
 }
 
 TEST(NetworkMode, AttachedUsbPrintersAreOnlyEnumerated) {
