@@ -48,11 +48,12 @@ Clock::time_point deadline_after(Seconds limit) {
 }
 
 // Waits for `events` on `fd` until `deadline`; false when the deadline passed first. Whole
-// milliseconds are rounded up so that a wait never ends just short of the deadline.
+// milliseconds are rounded up so that a wait never ends just short of the deadline, and the
+// socket is asked once more at the deadline: after a pause of this process (a busy machine) it
+// may well be ready, and only the system's answer counts.
 bool poll_until(int fd, short events, Clock::time_point deadline) {
   for (;;) {
-    auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return false;
+    auto left = std::max(deadline - Clock::now(), Clock::duration::zero());
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     pollfd entry{fd, events, 0};
     int rc = ::poll(&entry, 1, static_cast<int>(std::min<decltype(ms)>(ms, 1 << 30)));
@@ -61,6 +62,7 @@ bool poll_until(int fd, short events, Clock::time_point deadline) {
       throw socket_error(errno);
     }
     if (rc > 0) return true;
+    if (left == Clock::duration::zero()) return false;
   }
 }
 

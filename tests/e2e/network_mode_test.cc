@@ -217,12 +217,14 @@ TEST(NetworkMode, FailedExchangesPrintTheSystemsTextThenNotReached) {
 }
 
 TEST(NetworkMode, AnswerThatNeverPausesFailsAtTheExchangeDeadline) {
-  // A byte every 50 ms never leaves the quiet period, so only the 10 s deadline ends the
-  // exchange; had the answer ended, its serial would have identified the printer.
+  // A byte every 10 ms never leaves the quiet period (0.1 s), so only the 10 s deadline ends
+  // the exchange; had the answer ended, its serial would have identified the printer. The
+  // pieces come far more often than the quiet period needs, so that a busy machine delaying
+  // this simulator cannot make a pause.
   NetAnswer drip;
-  for (char c : "SERIAL = 4817R0012W" + std::string(300, ' ')) {
+  for (char c : "SERIAL = 4817R0012W" + std::string(1500, ' ')) {
     drip.steps.push_back(data(std::string(1, c)));
-    drip.steps.push_back(gap(50));
+    drip.steps.push_back(gap(10));
   }
   NetPrinter printer({.serial = drip});
   TempFile file("^XA^XZ\n");
