@@ -48,6 +48,12 @@ std::string size_name(size_t size) {
   return size >= kMiB ? std::to_string(size / kMiB) + " MiB" : std::to_string(size / kKiB) + " KiB";
 }
 
+// How long the printer may take to see a run's connections end: a run that failed may never
+// have made them all.
+double settle_limit(const bench::Cost& cost) {
+  return cost.exit_status == 0 ? 60 : 1;
+}
+
 std::string load_average() {
   std::ifstream file("/proc/loadavg");
   std::string one, five;
@@ -98,7 +104,7 @@ void startup(const Settings& settings) {
     }
   }
   bench::print_row("start-up: tagpush, no printer, sim", tagpush, "true under the simulator", peer,
-                   false);
+                   true);
 }
 
 // The end of the serial query: from the printer's close, and from its answer's last byte when it
@@ -119,7 +125,7 @@ void query_end(const Settings& settings, bench::Scratch& scratch) {
       bench::LoopbackPrinter& printer = closing_turn ? closes : stays;
       bench::Cost cost = bench::run_measured(
           settings.launcher, {settings.tagpush, "-f", label, "--ip", printer.address()});
-      std::vector<bench::ConnectionRecord> records = printer.take(2, 10);
+      std::vector<bench::ConnectionRecord> records = printer.take(2, settle_limit(cost));
       if (cost.exit_status != 0 || records.size() != 2 || !records[0].query) {
         ++failures;
         continue;
@@ -149,13 +155,13 @@ void network(const Settings& settings, bench::Scratch& scratch) {
         if ((turn + round) % 2 == 0) {
           bench::Cost cost =
               bench::run_measured(settings.launcher, {settings.tagpush, "-f", label, "--ip", ip});
-          std::vector<bench::ConnectionRecord> records = printer.take(2, 60);
+          std::vector<bench::ConnectionRecord> records = printer.take(2, settle_limit(cost));
           bool ok = cost.exit_status == 0 && records.size() == 2 && records[1].bytes == size;
           tagpush.add(cost, ok);
         } else {
           bench::Cost cost =
               bench::run_measured(settings.launcher, {"nc", "-N", ip, "9100"}, label);
-          std::vector<bench::ConnectionRecord> records = printer.take(1, 60);
+          std::vector<bench::ConnectionRecord> records = printer.take(1, settle_limit(cost));
           nc.add(cost, cost.exit_status == 0 && records.size() == 1 && records[0].bytes == size);
         }
       }
