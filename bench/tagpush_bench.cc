@@ -1,0 +1,233 @@
+// tagpush-bench: runs tagpush side by side with the tool a user would pick instead, alternating
+// and repeated, and prints medians and ratios. See README.md.
+
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "figures.h"
+#include "labels.h"
+#include "loopback_printer.h"
+#include "measure.h"
+#include "usb_run.h"
+
+namespace {
+
+using bench::Series;
+
+constexpr size_t kKiB = 1024;
+constexpr size_t kMiB = 1024 * kKiB;
+
+constexpr const char* kUsage =
+    "usage: tagpush-bench [--quick] [--tagpush PATH] [--also PATH]... [SECTION...]\n"
+    "\n"
+    "Sections (all by default): startup query net usb.\n"
+    "  --quick        fewer rounds, for a first look (figures are rougher)\n"
+    "  --tagpush PATH the tagpush binary to measure (default: the one built with the bench)\n"
+    "  --also PATH    another binary whose '-h' start-up is compared with true's (repeatable)\n";
+
+struct Settings {
+  std::string tagpush = TAGPUSH_BINARY;
+  std::string writer = TAGPUSH_BENCH_USB_WRITER;
+  std::string launcher = TAGPUSH_BENCH_LAUNCH;
+  std::vector<std::string> also;
+  std::set<std::string> sections;
+  bool quick = false;
+
+  bool wants(const std::string& section) const {
+    return sections.empty() || sections.count(section) != 0;
+  }
+  int rounds(int full) const { return quick ? (full + 3) / 4 : full; }
+};
+
+std::string size_name(size_t size) {
+  return size >= kMiB ? std::to_string(size / kMiB) + " MiB" : std::to_string(size / kKiB) + " KiB";
+}
+
+// How long the printer may take to see a run's connections end: a run that failed may never
+// have made them all.
+double settle_limit(const bench::Cost& cost) {
+  return cost.exit_status == 0 ? 60 : 1;
+}
+
+std::string load_average() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five;
+  file >> one >> five;
+  return one + " " + five;
+}
+
+// Start-up: each subject run once per round, in an order that turns round by round.
+void startup(const Settings& settings) {
+  struct Subject {
+    std::string name;
+    std::vector<std::string> argv;
+    int expected_status;
+    Series series;
+  };
+  std::vector<Subject> subjects = {
+      {"true", {"true"}, 0, {}},
+      {"tagpush -h", {settings.tagpush, "-h"}, 0, {}},
+      {"tagpush, no printer", {settings.tagpush}, 1, {}},
+  };
+  for (const std::string& other : settings.also)
+    subjects.push_back({other + " -h", {other, "-h"}, 0, {}});
+  const int rounds = settings.rounds(400);
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < subjects.size(); ++i) {
+      Subject& subject = subjects[(i + static_cast<size_t>(round)) % subjects.size()];
+      bench::Cost cost = bench::run_measured(settings.launcher, subject.argv);
+      subject.series.add(cost, cost.exit_status == subject.expected_status);
+    }
+  }
+  for (size_t i = 1; i < subjects.size(); ++i) {
+    bench::print_row("start-up: " + subjects[i].name, subjects[i].series, "true",
+                     subjects[0].series, true);
+  }
+
+  // The same under the USB simulator with no printer: libusb then enumerates an emulated bus.
+  Series tagpush, peer;
+  const int sim_rounds = settings.rounds(20);
+  for (int round = 0; round < sim_rounds; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((turn + round) % 2 == 0) {
+        bench::UsbCost run = bench::run_under_simulator(settings.launcher, {settings.tagpush}, 0);
+        tagpush.add(run.cost, run.cost.exit_status == 1);
+      } else {
+        bench::UsbCost run = bench::run_under_simulator(settings.launcher, {"true"}, 0);
+        peer.add(run.cost, run.cost.exit_status == 0);
+      }
+    }
+  }
+  bench::print_row("start-up: tagpush, no printer, sim", tagpush, "true under the simulator", peer,
+                   true);
+}
+
+// The end of the serial query: from the printer's close, and from its answer's last byte when it
+// stays open, to the print connection's accept.
+void query_end(const Settings& settings, bench::Scratch& scratch) {
+  bench::PrinterSpec closing;
+  bench::PrinterSpec staying;
+  staying.close_after_answer = false;
+  bench::LoopbackPrinter closes(closing);
+  bench::LoopbackPrinter stays(staying);
+  const std::string label = scratch.label(64);
+  std::vector<double> after_close, after_last_byte;
+  int failures = 0;
+  const int rounds = settings.rounds(12);
+  for (int round = 0; round < rounds; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool closing_turn = (turn + round) % 2 == 0;
+      bench::LoopbackPrinter& printer = closing_turn ? closes : stays;
+      bench::Cost cost = bench::run_measured(
+          settings.launcher, {settings.tagpush, "-f", label, "--ip", printer.address()});
+      std::vector<bench::ConnectionRecord> records = printer.take(2, settle_limit(cost));
+      if (cost.exit_status != 0 || records.size() != 2 || !records[0].query) {
+        ++failures;
+        continue;
+      }
+      if (closing_turn) {
+        after_close.push_back(records[1].accepted_at - records[0].closed_at);
+      } else {
+        after_last_byte.push_back(records[1].accepted_at - records[0].answered_at);
+      }
+    }
+  }
+  std::string note = failures > 0 ? "  [" + std::to_string(failures) + " runs failed]" : "";
+  bench::print_target_row("query end: printer's close", after_close, "target 5 ms" + note);
+  bench::print_target_row("query end: answer's last byte", after_last_byte, "target 110 ms" + note);
+}
+
+// Network print: tagpush against nc -N into the same printer, which closes after its answer.
+void network(const Settings& settings, bench::Scratch& scratch) {
+  bench::LoopbackPrinter printer(bench::PrinterSpec{});
+  const std::string& ip = printer.address();
+  for (auto [size, full_rounds] : {std::pair{64 * kKiB, 15}, {16 * kMiB, 7}, {256 * kMiB, 3}}) {
+    const std::string label = scratch.label(size);
+    Series tagpush, nc;
+    const int rounds = settings.rounds(full_rounds);
+    for (int round = 0; round < rounds; ++round) {
+      for (int turn = 0; turn < 2; ++turn) {
+        if ((turn + round) % 2 == 0) {
+          bench::Cost cost =
+              bench::run_measured(settings.launcher, {settings.tagpush, "-f", label, "--ip", ip});
+          std::vector<bench::ConnectionRecord> records = printer.take(2, settle_limit(cost));
+          bool ok = cost.exit_status == 0 && records.size() == 2 && records[1].bytes == size;
+          tagpush.add(cost, ok);
+        } else {
+          bench::Cost cost =
+              bench::run_measured(settings.launcher, {"nc", "-N", ip, "9100"}, label);
+          std::vector<bench::ConnectionRecord> records = printer.take(1, settle_limit(cost));
+          nc.add(cost, cost.exit_status == 0 && records.size() == 1 && records[0].bytes == size);
+        }
+      }
+    }
+    bench::print_row("network print " + size_name(size), tagpush, "nc -N", nc, true);
+  }
+}
+
+// USB print: tagpush against the minimal libusb writer, under the same simulated printer.
+void usb(const Settings& settings, bench::Scratch& scratch) {
+  for (auto [size, full_rounds] : {std::pair{4 * kMiB, 5}, {64 * kMiB, 3}}) {
+    const std::string label = scratch.label(size);
+    Series tagpush, writer;
+    const int rounds = settings.rounds(full_rounds);
+    for (int round = 0; round < rounds; ++round) {
+      for (int turn = 0; turn < 2; ++turn) {
+        if ((turn + round) % 2 == 0) {
+          bench::UsbCost run =
+              bench::run_under_simulator(settings.launcher, {settings.tagpush, "-f", label}, 1);
+          tagpush.add(run.cost, run.cost.exit_status == 0 && run.received == size);
+        } else {
+          bench::UsbCost run =
+              bench::run_under_simulator(settings.launcher, {settings.writer, label}, 1);
+          writer.add(run.cost, run.cost.exit_status == 0 && run.received == size);
+        }
+      }
+    }
+    bench::print_row("USB print " + size_name(size), tagpush, "libusb writer", writer, true);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word == "--quick") {
+      settings.quick = true;
+    } else if ((word == "--tagpush" || word == "--also") && i + 1 < argc) {
+      (word == "--tagpush" ? settings.tagpush : settings.also.emplace_back()) = argv[++i];
+    } else if (word == "startup" || word == "query" || word == "net" || word == "usb") {
+      settings.sections.insert(word);
+    } else {
+      std::fputs(kUsage, word == "-h" || word == "--help" ? stdout : stderr);
+      return word == "-h" || word == "--help" ? 0 : 2;
+    }
+  }
+  try {
+    char date[64];
+    std::time_t now = std::time(nullptr);
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+    std::printf("tagpush-bench %s%s, tagpush: %s, load average: %s\n", date,
+                settings.quick ? " (quick)" : "", settings.tagpush.c_str(), load_average().c_str());
+    std::printf("Medians over the runs; ratio = tagpush / peer (wall time); peak = ru_maxrss.\n\n");
+    bench::print_heading();
+    bench::Scratch scratch;
+    // Each section's printers stop at its end, so no printer thread runs when a USB run forks.
+    if (settings.wants("startup")) startup(settings);
+    if (settings.wants("query")) query_end(settings, scratch);
+    if (settings.wants("net")) network(settings, scratch);
+    if (settings.wants("usb")) usb(settings, scratch);
+    std::printf("\nload average at the end: %s\n", load_average().c_str());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tagpush-bench: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
