@@ -1,0 +1,56 @@
+// The reports on a printer's Wi-Fi replies. Each report is the reply with marker texts deleted:
+// the bytes that remain keep their order, only whole markers' worth of bytes go, and valid UTF-8
+// stays valid. A connection reply holding "0.0.0.0" gives no report.
+#include "wifi/wifi_replies.h"
+
+#include <string>
+#include <string_view>
+
+#include "support/fuzz_support.h"
+
+namespace {
+
+using tagpush::fuzz::count_occurrences;
+using tagpush::fuzz::require;
+
+void check_deletion(std::string_view report, std::string_view reply) {
+  require(tagpush::fuzz::is_subsequence(report, reply), "a report only deletes from the reply");
+  if (tagpush::fuzz::is_utf8(reply)) {
+    require(tagpush::fuzz::is_utf8(report), "a report of valid UTF-8 is valid UTF-8");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view reply = tagpush::fuzz::bytes_of(data, size);
+
+  std::optional<std::string> connected = tagpush::wifi::connection_report(reply);
+  require(connected.has_value() == (reply.find("0.0.0.0") == std::string_view::npos),
+          "no connection report exactly when the printer got no address");
+  if (connected) {
+    constexpr std::string_view kHead = "Connected to ";
+    require(connected->starts_with(kHead), "a connection report begins \"Connected to \"");
+    std::string_view rest = std::string_view(*connected).substr(kHead.size());
+    check_deletion(rest, reply);
+    size_t removed = reply.size() - rest.size();
+    size_t resets = count_occurrences(reply, "WIRESET");
+    require(removed >= 7 * resets && (removed - 7 * resets) % 4 == 0,
+            "the connection report deletes the echoes and then whole \"+OK=\" markers");
+  }
+
+  std::string scan = tagpush::wifi::scan_report(reply);
+  check_deletion(scan, reply);
+  size_t scan_removed = reply.size() - scan.size();
+  size_t scan_markers = count_occurrences(reply, "+IND=SCAN");
+  require(scan_removed >= 9 * scan_markers && (scan_removed - 9 * scan_markers) % 3 == 0,
+          "the scan report deletes the scan markers and then whole \"+OK\" markers");
+
+  std::string address = tagpush::wifi::address_report(reply);
+  check_deletion(address, reply);
+  require(reply.size() - address.size() == 4 * count_occurrences(reply, "+OK="),
+          "the address report deletes every \"+OK=\" and nothing else");
+  require(count_occurrences(reply, "+OK=") > 0 || address == reply,
+          "a reply without \"+OK=\" is its own address report");
+  return 0;
+}
