@@ -43,7 +43,7 @@ void complain(const std::string& line) {
 int join_network(usb::Device& printer, std::string_view ssid, std::string_view password) {
   usb::send_command(printer, printer::connection_script(ssid, password));
   std::optional<std::string> connected =
-      connection_report(usb::read_response(printer, kConnectTimeoutMs));
+      connection_report(usb::read_response(printer, kConnectTimeoutMs), password);
   if (!connected) {
     report("Failed to connect to " + text::escape_controls(usb::read_product_name(printer)));
     return 1;
