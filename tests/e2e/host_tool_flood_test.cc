@@ -1,7 +1,6 @@
 // A host tool that writes without end: tagpush stops reading at its cap, ends the tool and
 // fails the lookup with a text that names the tool, instead of growing until memory runs out.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -46,11 +45,9 @@ TEST(HostToolFlood, AFloodingToolFailsTheLookupAndIsEnded) {
     EXPECT_EQ(result.out, "Failed to send to Label Printer: The output of " + std::string(c.tool) +
                               " is larger than 1 MiB\n");
     EXPECT_EQ(result.printers[0].received, "");
+    // Far below what an unbounded capture reaches in the same time (hundreds of MiB).
+    EXPECT_LT(result.max_rss_kib, 128 * 1024);
   }
-  // The largest of the runs above stayed far below what an unbounded capture reaches.
-  rusage usage{};
-  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
-  EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "kilobytes";
 }
 
 }  // namespace

@@ -98,10 +98,12 @@ bool drain(pid_t pid, Fd& out_fd, Fd& err_fd, std::string& out, std::string& err
 }
 
 /// Waits for `pid` to end, killing it once `deadline` passes; its exit status as RunResult has it.
-int wait_for(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& killed) {
+/// `usage` receives the child's resource use.
+int wait_for(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& killed,
+             rusage& usage) {
   int status = 0;
   while (true) {
-    pid_t done = ::waitpid(pid, &status, killed ? 0 : WNOHANG);
+    pid_t done = ::wait4(pid, &status, killed ? 0 : WNOHANG, &usage);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
     if (done == 0) {
@@ -227,7 +229,9 @@ ChildResult run_child(const std::vector<std::string>& argv,
   const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
   bool killed = false;
   if (options.capture) killed = drain(pid, out_read, err_read, result.out, result.err, deadline);
-  result.exit_status = wait_for(pid, deadline, killed);
+  rusage usage{};
+  result.exit_status = wait_for(pid, deadline, killed, usage);
+  result.max_rss_kib = usage.ru_maxrss;
   result.killed_for_time = killed;
   return result;
 }

@@ -14,6 +14,7 @@ struct ChildResult {
   std::string out;       ///< its standard output, when captured
   std::string err;       ///< its standard error, when captured
   bool killed_for_time = false;  ///< it ran past the time limit and was killed
+  long max_rss_kib = 0;          ///< its peak resident memory, in KiB
 };
 
 /// Where a child's standard output goes when not to this process.
