@@ -1,4 +1,5 @@
-// The entry point: parse, dispatch, and turn a failure that nothing caught into status 3.
+// The entry point: parse, dispatch, and turn a failure that nothing caught into status 3 (a failed
+// write to standard output among them).
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,6 +10,8 @@
 #include "cli/help.h"
 #include "cli/options.h"
 #include "cli/parser.h"
+#include "common/output.h"
+#include "common/standard_streams.h"
 
 namespace {
 
@@ -25,7 +28,7 @@ int run(const std::vector<std::string>& words) {
   using namespace tagpush::cli;
   ParseResult parsed = parse(words);
   if (std::holds_alternative<HelpRequested>(parsed)) {
-    write(stdout, help_screen());
+    tagpush::write_output(help_screen());
     return 0;
   }
   if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
@@ -39,6 +42,7 @@ int run(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tagpush::prepare_standard_streams();
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& failure) {

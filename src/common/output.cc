@@ -1,13 +1,38 @@
 #include "common/output.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace tagpush {
+namespace {
+
+bool standard_output_closed = false;
+
+[[noreturn]] void fail(int error) {
+  throw OutputFailure(std::string("cannot write to standard output: ") + std::strerror(error));
+}
+
+}  // namespace
+
+void write_output(std::string_view text) {
+  if (standard_output_closed) fail(EBADF);
+  errno = 0;
+  bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  // The flush is where a buffered write meets the descriptor: a full disk or a closed pipe
+  // shows only there.
+  if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) fail(errno != 0 ? errno : EIO);
+}
 
 void report(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  std::string text(line);
+  text += '\n';
+  write_output(text);
+}
+
+void note_standard_output_closed() {
+  standard_output_closed = true;
 }
 
 }  // namespace tagpush

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "common/error.h"
 #include "common/unique_fd.h"
@@ -61,19 +63,23 @@ void check(int error, std::string_view name) {
   if (error) throw start_failure(name, std::strerror(error));
 }
 
-std::string read_to_end(int fd) {
-  std::string output;
-  char buffer[1 << 14];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw Error(std::string("Cannot read a program's output: ") + std::strerror(errno));
+// Owns a posix_spawnattr_t for the time of one start.
+class SpawnAttributes {
+ public:
+  SpawnAttributes() {
+    if (int error = ::posix_spawnattr_init(&attributes_)) {
+      throw Error(std::string("Cannot prepare a program start: ") + std::strerror(error));
     }
-    if (n == 0) return output;
-    output.append(buffer, static_cast<size_t>(n));
   }
-}
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_{};
+};
 
 int wait_for(pid_t pid) {
   int status = 0;
@@ -84,6 +90,56 @@ int wait_for(pid_t pid) {
   }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
+}
+
+// A started program and the read end of its output pipe. Unless finish() ran, going away closes
+// the pipe, kills the program and reaps it: a program blocked on a full pipe is never waited for
+// while the pipe is still held, and none is left behind as a zombie.
+class RunningProgram {
+ public:
+  RunningProgram(pid_t pid, UniqueFd output) : pid_(pid), output_(std::move(output)) {}
+  ~RunningProgram() {
+    if (pid_ < 0) return;
+    output_.reset();
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  int output() const { return output_.get(); }
+
+  /// Closes the pipe, then waits for the program to end; gives its status.
+  int finish() {
+    output_.reset();
+    pid_t pid = std::exchange(pid_, -1);
+    return wait_for(pid);
+  }
+
+ private:
+  pid_t pid_;
+  UniqueFd output_;
+};
+
+// Reads a program's output to its end; throws past kLargestOutput or on a failed read.
+std::string read_to_end(int fd, std::string_view name) {
+  std::string output;
+  char buffer[1 << 14];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Error("Cannot read the output of " + std::string(name) + ": " + std::strerror(errno));
+    }
+    if (n == 0) return output;
+    if (output.size() + static_cast<size_t>(n) > kLargestOutput) {
+      throw Error("The output of " + std::string(name) + " is larger than " +
+                  std::to_string(kLargestOutput >> 20) + " MiB");
+    }
+    output.append(buffer, static_cast<size_t>(n));
+  }
 }
 
 }  // namespace
@@ -138,19 +194,25 @@ Outcome run(std::string_view name, const std::vector<std::string>& arguments,
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  // This program ignores SIGPIPE (its own standard output reports a closed pipe as a failed
+  // write); the programs it starts get the default disposition back.
+  SpawnAttributes attributes;
+  sigset_t default_signals;
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGPIPE);
+  check(::posix_spawnattr_setsigdefault(attributes.get(), &default_signals), name);
+  check(::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF), name);
+
   pid_t pid = 0;
-  check(::posix_spawn(&pid, path->c_str(), actions.get(), nullptr, argv.data(), environ), name);
+  check(::posix_spawn(&pid, path->c_str(), actions.get(), attributes.get(), argv.data(), environ),
+        name);
   // Our copy of the write end must go, or the read below never sees the end of the output.
   write_end.reset();
 
+  RunningProgram program_run(pid, std::move(read_end));
   Outcome outcome;
-  try {
-    outcome.output = read_to_end(read_end.get());
-  } catch (...) {
-    wait_for(pid);
-    throw;
-  }
-  outcome.status = wait_for(pid);
+  outcome.output = read_to_end(program_run.output(), name);
+  outcome.status = program_run.finish();
   return outcome;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@ enum class StandardError {
   kDiscard,  ///< to /dev/null
   kInherit,  ///< to this program's own standard error
 };
+
+/// The most a program's output may hold; its answers here are a few hundred bytes.
+inline constexpr size_t kLargestOutput = size_t{1} << 20;
 
 /// How a program that could be started ended, and what it printed on standard output.
 struct Outcome {
@@ -29,8 +33,10 @@ std::optional<std::string> find_program(std::string_view name);
 
 /// Starts `name` with `arguments` (not counting the name itself), found as find_program finds
 /// it, with no shell in between; captures its standard output to its end and waits for it with
-/// no time limit. Standard input is this program's own. Throws Error when the program cannot be
-/// started; an exit status that is not 0 is no failure here.
+/// no time limit. Standard input is this program's own; SIGPIPE has its default disposition in
+/// it. Throws Error when the program cannot be started, and, naming the program, when its output
+/// cannot be read or grows past kLargestOutput: the program is then killed and reaped. An exit
+/// status that is not 0 is no failure here.
 Outcome run(std::string_view name, const std::vector<std::string>& arguments,
             StandardError standard_error);
 

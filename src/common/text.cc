@@ -182,14 +182,45 @@ std::string to_upper(std::string_view text) {
 }
 
 std::string remove_all(std::string_view text, std::string_view what) {
+  return replace_all(text, what, "");
+}
+
+std::string replace_all(std::string_view text, std::string_view what, std::string_view with) {
   if (what.empty()) return std::string(text);
   std::string out;
   size_t pos = 0;
   for (size_t hit; (hit = text.find(what, pos)) != std::string_view::npos;
        pos = hit + what.size()) {
     out.append(text.substr(pos, hit - pos));
+    out.append(with);
   }
   out.append(text.substr(pos));
+  return out;
+}
+
+std::string escape_controls(std::string_view text) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  // Bytes of multi-byte UTF-8 sequences are all 0x80 and above, so a byte-wise test sees only
+  // the one-byte controls. A backslash stays as it is: it can make a field ambiguous to read,
+  // but it cannot end a line or reach the terminal as a control.
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += "\\x";
+      out += kHexDigits[byte >> 4];
+      out += kHexDigits[byte & 0x0F];
+    }
+  }
   return out;
 }
 

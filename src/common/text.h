@@ -29,6 +29,15 @@ std::string to_upper(std::string_view text);
 /// Deletes every occurrence of `what` from `text`, left to right.
 std::string remove_all(std::string_view text, std::string_view what);
 
+/// Replaces every occurrence of `what` in `text` by `with`, left to right; an empty `what`
+/// replaces nothing.
+std::string replace_all(std::string_view text, std::string_view what, std::string_view with);
+
+/// Shows the control characters U+0000-U+001F and U+007F of a text as escapes: `\n`, `\r`,
+/// `\t`, any other as `\x` and two lower-case hex digits; every other byte stays as it is.
+/// For device texts placed in report lines, so that they cannot start a line or drive a terminal.
+std::string escape_controls(std::string_view text);
+
 /// Tells whether `what` occurs in `text`.
 inline bool contains(std::string_view text, std::string_view what) {
   return text.find(what) != std::string_view::npos;

@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "common/file.h"
 #include "common/output.h"
+#include "common/text.h"
 #include "net/identify.h"
 #include "net/query.h"
 #include "net/socket_error.h"
@@ -43,9 +44,9 @@ std::string label_payload(std::string file_bytes) {
 
 std::string sent_report(size_t count, std::string_view model, std::string_view serial) {
   std::string line = "Sent " + std::to_string(count) + " bytes to printer: ";
-  line.append(model);
+  line += text::escape_controls(model);
   line += ", Serial=";
-  line.append(serial);
+  line += text::escape_controls(serial);
   return line;
 }
 
@@ -63,7 +64,7 @@ bool send_and_receive(const std::string& ip, int port, const std::string& filena
     socket.finish_sending(timeout);
   } catch (const SocketError& failure) {
     throw Error("Could not print to " + ip + " port " + std::to_string(port) + ": " +
-                failure.what());
+                text::escape_controls(failure.what()));
   }
   return true;
 }

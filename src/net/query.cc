@@ -73,7 +73,7 @@ std::optional<std::string> query(const std::string& ip, int port, std::string_vi
     socket.send_all(line, timeout);
     return text::decode_utf8_dropping(read_answer(socket, kExchangeDeadline, start));
   } catch (const SocketError& failure) {
-    report(std::string("Failed to connect: ") + failure.what());
+    report("Failed to connect: " + text::escape_controls(failure.what()));
     return std::nullopt;
   }
 }

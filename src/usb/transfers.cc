@@ -85,7 +85,7 @@ void end_with_line_feed(std::string& data) {
 std::string printer_label(Device& device) {
   std::string product = read_product_name(device);
   std::string serial = read_serial_string(device);
-  return product + ", Serial=" + serial;
+  return text::escape_controls(product) + ", Serial=" + text::escape_controls(serial);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "common/output.h"
+#include "common/text.h"
 #include "printer/commands.h"
 #include "usb/device_strings.h"
 #include "usb/failure_line.h"
@@ -42,9 +43,9 @@ void complain(const std::string& line) {
 int join_network(usb::Device& printer, std::string_view ssid, std::string_view password) {
   usb::send_command(printer, printer::connection_script(ssid, password));
   std::optional<std::string> connected =
-      connection_report(usb::read_response(printer, kConnectTimeoutMs));
+      connection_report(usb::read_response(printer, kConnectTimeoutMs), password);
   if (!connected) {
-    report("Failed to connect to " + usb::read_product_name(printer));
+    report("Failed to connect to " + text::escape_controls(usb::read_product_name(printer)));
     return 1;
   }
   report(*connected);
@@ -96,7 +97,7 @@ int run_wifi_mode(const std::vector<std::string>& wifi, std::vector<usb::Device>
     return 2;
   }
   if (!printer::has_wifi(serial)) {
-    report("Printer " + usb::read_product_name(printer) + " has no Wi-Fi");
+    report("Printer " + text::escape_controls(usb::read_product_name(printer)) + " has no Wi-Fi");
     return 1;
   }
 

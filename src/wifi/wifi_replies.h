@@ -7,10 +7,14 @@
 // What the Wi-Fi mode prints for a printer's replies.
 namespace tagpush::wifi {
 
-/// The report on a reply to the connection script: no value when the reply holds "0.0.0.0"
-/// anywhere (the printer got no address), else "Connected to " and the reply without its
-/// "WIRESET" echo and then without "+OK=", nothing trimmed.
-std::optional<std::string> connection_report(std::string_view reply);
+/// What stands in a printed reply for each occurrence of the Wi-Fi password.
+inline constexpr std::string_view kHiddenPassword = "********";
+
+/// The report on a reply to the connection script, with every occurrence of `password` (when
+/// not empty) shown as kHiddenPassword: no value when the reply holds "0.0.0.0" anywhere (the
+/// printer got no address), else "Connected to " and the reply without its "WIRESET" echo and
+/// then without "+OK=", nothing trimmed.
+std::optional<std::string> connection_report(std::string_view reply, std::string_view password);
 
 /// A scan reply without every "+IND=SCAN", then without every "+OK".
 std::string scan_report(std::string_view reply);

@@ -33,6 +33,15 @@ struct FileActions {
   FileActions& operator=(const FileActions&) = delete;
 };
 
+/// Owns a posix_spawnattr_t.
+struct SpawnAttributes {
+  posix_spawnattr_t attributes;
+  SpawnAttributes() { posix_spawnattr_init(&attributes); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
 /// Opens a pipe whose ends close on exec (the child gets copies through dup2 only).
 void make_pipe(Fd& read_end, Fd& write_end) {
   int fds[2];
@@ -89,10 +98,12 @@ bool drain(pid_t pid, Fd& out_fd, Fd& err_fd, std::string& out, std::string& err
 }
 
 /// Waits for `pid` to end, killing it once `deadline` passes; its exit status as RunResult has it.
-int wait_for(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& killed) {
+/// `usage` receives the child's resource use.
+int wait_for(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& killed,
+             rusage& usage) {
   int status = 0;
   while (true) {
-    pid_t done = ::waitpid(pid, &status, killed ? 0 : WNOHANG);
+    pid_t done = ::wait4(pid, &status, killed ? 0 : WNOHANG, &usage);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
     if (done == 0) {
@@ -141,10 +152,41 @@ ChildResult run_child(const std::vector<std::string>& argv,
   FileActions files;
   posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (options.capture) {
-    make_pipe(out_read, out_write);
+    if (options.standard_output == StandardOutput::kUsual) make_pipe(out_read, out_write);
     make_pipe(err_read, err_write);
-    posix_spawn_file_actions_adddup2(&files.actions, out_write.get(), STDOUT_FILENO);
+    if (out_write) posix_spawn_file_actions_adddup2(&files.actions, out_write.get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&files.actions, err_write.get(), STDERR_FILENO);
+  }
+  switch (options.standard_output) {
+    case StandardOutput::kUsual:
+      break;
+    case StandardOutput::kFull:
+      posix_spawn_file_actions_addopen(&files.actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+      break;
+    case StandardOutput::kClosed:
+      posix_spawn_file_actions_addclose(&files.actions, STDOUT_FILENO);
+      break;
+    case StandardOutput::kBrokenPipe: {
+      Fd reader;
+      make_pipe(reader, out_write);
+      posix_spawn_file_actions_adddup2(&files.actions, out_write.get(), STDOUT_FILENO);
+      break;  // `reader` closes here: the child's writes find no reader
+    }
+  }
+  // A disposition of SIG_IGN is inherited through exec; SIG_DFL is asked for explicitly, so that
+  // the child's start does not depend on this process's own.
+  SpawnAttributes attributes;
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  struct sigaction ignore {
+  }, saved{};
+  if (options.sigpipe_ignored) {
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &saved);
+  } else {
+    posix_spawnattr_setsigdefault(&attributes.attributes, &pipe_signal);
+    posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSIGDEF);
   }
 
   // posix_spawnp would search this process's PATH: look the name up in the child's instead.
@@ -170,7 +212,9 @@ ChildResult run_child(const std::vector<std::string>& argv,
   }
 
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program.c_str(), &files.actions, nullptr, argp.data(), envp.data());
+  int rc = ::posix_spawn(&pid, program.c_str(), &files.actions, &attributes.attributes, argp.data(),
+                         envp.data());
+  if (options.sigpipe_ignored) ::sigaction(SIGPIPE, &saved, nullptr);
   if (rc != 0) {
     throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
   }
@@ -185,7 +229,9 @@ ChildResult run_child(const std::vector<std::string>& argv,
   const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
   bool killed = false;
   if (options.capture) killed = drain(pid, out_read, err_read, result.out, result.err, deadline);
-  result.exit_status = wait_for(pid, deadline, killed);
+  rusage usage{};
+  result.exit_status = wait_for(pid, deadline, killed, usage);
+  result.max_rss_kib = usage.ru_maxrss;
   result.killed_for_time = killed;
   return result;
 }

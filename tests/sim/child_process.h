@@ -14,12 +14,25 @@ struct ChildResult {
   std::string out;       ///< its standard output, when captured
   std::string err;       ///< its standard error, when captured
   bool killed_for_time = false;  ///< it ran past the time limit and was killed
+  long max_rss_kib = 0;          ///< its peak resident memory, in KiB
+};
+
+/// Where a child's standard output goes when not to this process.
+enum class StandardOutput {
+  kUsual,       ///< captured, or this process's own, as ChildOptions::capture says
+  kFull,        ///< /dev/full: every write fails with ENOSPC
+  kClosed,      ///< descriptor 1 is closed
+  kBrokenPipe,  ///< a pipe whose read end is closed before the child starts
 };
 
 /// How to run a child.
 struct ChildOptions {
   /// Capture standard output and error; otherwise the child writes to this process's own.
   bool capture = true;
+  /// Where standard output goes instead, when not kUsual (standard error stays as `capture` says).
+  StandardOutput standard_output = StandardOutput::kUsual;
+  /// The child starts with SIGPIPE ignored; otherwise with its default disposition.
+  bool sigpipe_ignored = false;
   /// The child is killed (SIGKILL) once it has run this long.
   std::chrono::milliseconds time_limit{60000};
 };

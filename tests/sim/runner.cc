@@ -37,9 +37,12 @@ RunResult run(const std::vector<UsbPrinterSpec>& printers, const std::vector<std
   ChildOptions child;
   child.capture = !options.pass_output;
   child.time_limit = options.time_limit;
+  child.standard_output = options.standard_output;
+  child.sigpipe_ignored = options.sigpipe_ignored;
   ChildResult ended = run_child(argv, testbed_environment(env, testbed.root_dir()), child);
   RunResult result;
   result.exit_status = ended.exit_status;
+  result.max_rss_kib = ended.max_rss_kib;
   result.out = std::move(ended.out);
   result.err = std::move(ended.err);
   result.printers = testbed.records();

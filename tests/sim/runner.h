@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "usb_printer.h"
 
 // Runs a command under a set of simulated USB printers and reports what happened.
@@ -16,6 +17,7 @@ struct RunResult {
   std::string out;       ///< everything the command wrote to standard output
   std::string err;       ///< everything the command wrote to standard error
   std::vector<UsbPrinterRecord> printers;  ///< one record per printer, in the order given
+  long max_rss_kib = 0;                    ///< the command's peak resident memory, in KiB
 };
 
 /// Attaches `printers` (any number, none included) as emulated USB devices, runs `argv` (argv[0]
@@ -39,6 +41,10 @@ struct RunOptions {
   bool pass_output = false;
   /// A command still running after this long is killed (SIGKILL), so a hang cannot stall a suite.
   std::chrono::milliseconds time_limit{60000};
+  /// Where the command's standard output goes instead of being captured, when not kUsual.
+  StandardOutput standard_output = StandardOutput::kUsual;
+  /// The command starts with SIGPIPE ignored; otherwise with its default disposition.
+  bool sigpipe_ignored = false;
 };
 
 /// As above, with options.

@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -163,6 +167,42 @@ TEST(Process, LeavesNoDescriptorOpen) {
   run("sh", {"-c", "echo hi"}, StandardError::kDiscard);
   EXPECT_THROW(run("tagpush-no-such-tool", {}, StandardError::kDiscard), Error);
   EXPECT_EQ(open_descriptors(), before);
+}
+
+// A program that writes without end, and goes on after its reader has gone: the capture stops
+// at its cap, the failure names the program, and the program is killed and reaped.
+TEST(Process, AFloodingProgramIsCutOffKilledAndReaped) {
+  rusage before{};
+  ASSERT_EQ(::getrusage(RUSAGE_SELF, &before), 0);
+  for (const std::string script : {"exec yes flood", "trap '' PIPE; while :; do yes flood; done"}) {
+    SCOPED_TRACE(script);
+    try {
+      run("sh", {"-c", script}, StandardError::kDiscard);
+      ADD_FAILURE() << "no failure";
+    } catch (const Error& error) {
+      EXPECT_STREQ(error.what(), "The output of sh is larger than 1 MiB");
+    }
+    // No child is left, not even a zombie.
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
+  rusage after{};
+  ASSERT_EQ(::getrusage(RUSAGE_SELF, &after), 0);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kilobytes";
+}
+
+// This program ignores SIGPIPE for its own output; the programs it runs must not inherit that.
+TEST(Process, AProgramStartsWithSigpipeAtItsDefault) {
+  struct sigaction ignore {
+  }, saved{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &saved), 0);
+  Outcome outcome = run("grep", {"^SigIgn:", "/proc/self/status"}, StandardError::kDiscard);
+  ::sigaction(SIGPIPE, &saved, nullptr);
+  ASSERT_EQ(outcome.output.rfind("SigIgn:", 0), 0u) << outcome.output;
+  unsigned long long ignored = std::stoull(outcome.output.substr(7), nullptr, 16);
+  EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << outcome.output;
 }
 
 }  // namespace

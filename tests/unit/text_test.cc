@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace tagpush::text {
 namespace {
@@ -123,6 +125,35 @@ TEST(TextMisc, UpperRemoveContains) {
   EXPECT_EQ(remove_all("abc", ""), "abc");
   EXPECT_TRUE(contains("abc", "bc"));
   EXPECT_FALSE(contains("abc", "C"));
+}
+
+TEST(TextReplace, ReplacesEveryOccurrenceLeftToRight) {
+  const std::tuple<std::string, std::string, std::string, std::string> cases[] = {
+      {"a pw b pw", "pw", "**", "a ** b **"},
+      {"aaa", "aa", "X", "Xa"},         // left to right, no overlap
+      {"text", "", "X", "text"},        // an empty search text replaces nothing
+      {"pwpw", "pw", "pw!", "pw!pw!"},  // the replacement is not searched again
+      {"", "pw", "X", ""},
+  };
+  for (const auto& [text, what, with, expected] : cases) {
+    EXPECT_EQ(replace_all(text, what, with), expected) << text << " / " << what;
+  }
+}
+
+TEST(TextEscape, ShowsControlCharactersAsEscapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Label Printer", "Label Printer"},
+      {"a\nb\rc\td", "a\\nb\\rc\\td"},
+      {"\x1b[31mred", "\\x1b[31mred"},
+      {"nul\0end"s, "nul\\x00end"},
+      {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
+      {" ~", " ~"},  // 0x20 and 0x7E stay
+      {"caf\xC3\xA9 \xE2\x82\xAC \xC2\x85",
+       "caf\xC3\xA9 \xE2\x82\xAC \xC2\x85"},  // multi-byte stays
+      {"back\\slash", "back\\slash"},         // a backslash is not escaped
+      {"", ""},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(escape_controls(text), shown) << shown;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace tagpush::wifi {
 namespace {
@@ -18,7 +19,26 @@ TEST(WifiReplies, ConnectionReport) {
       {"+OK+OK==10.1.1.1", "Connected to +OK=10.1.1.1"},
       {"+OK=WIRESET10.2.2.2", "Connected to 10.2.2.2"},
   };
-  for (const auto& [reply, report] : cases) EXPECT_EQ(connection_report(reply), report) << reply;
+  for (const auto& [reply, report] : cases)
+    EXPECT_EQ(connection_report(reply, ""), report) << reply;
+}
+
+// An echoed password is hidden wherever it shows, also where the marker removals would cut it
+// apart or join it from pieces.
+TEST(WifiReplies, ConnectionReportHidesThePassword) {
+  const std::tuple<std::string, std::string, std::optional<std::string>> cases[] = {
+      {"pw1", "WIFI \"pw1\", pw1+OK=10.0.0.9", "Connected to WIFI \"********\", ********10.0.0.9"},
+      {"ab+OK=cd", "echo ab+OK=cd +OK=10.0.0.9", "Connected to echo ******** 10.0.0.9"},
+      {"abWIRESETcd", "abWIRESETcd", "Connected to ********"},
+      {"S3cret", "S3c+OK=ret 10.0.0.9", "Connected to ******** 10.0.0.9"},
+      {"10.0.0.0.0", "+OK=10.0.0.0.0", "Connected to ********"},  // its own text is no verdict
+      {"x", "+OK=0.0.0.0 x", std::nullopt},
+      {"", "+OK=10.0.0.9", "Connected to 10.0.0.9"},  // an empty password hides nothing
+      {"aa", "aaa", "Connected to ********a"},
+  };
+  for (const auto& [password, reply, report] : cases) {
+    EXPECT_EQ(connection_report(reply, password), report) << reply;
+  }
 }
 
 TEST(WifiReplies, ScanReportRemovesScanMarkersThenAcknowledgements) {

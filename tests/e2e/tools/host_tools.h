@@ -83,6 +83,12 @@ class ToolDir {
     ::chmod((dir_ / name).c_str(), 0755);
   }
 
+  /// Adds a stand-in `name` that runs the shell script `body` (any arguments).
+  void add_script(const std::string& name, const std::string& body) const {
+    write(dir_ / name, "#!/bin/sh\n" + body);
+    ::chmod((dir_ / name).c_str(), 0755);
+  }
+
   /// Adds a file `name` that is not executable, which a search of PATH must pass over.
   void add_plain_file(const std::string& name) const { write(dir_ / name, "#!/bin/sh\nexit 0\n"); }
 
