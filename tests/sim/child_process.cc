@@ -89,10 +89,14 @@ bool drain(pid_t pid, Fd& out_fd, Fd& err_fd, std::string& out, std::string& err
 }
 
 /// Waits for `pid` to end, killing it once `deadline` passes; its exit status as RunResult has it.
-int wait_for(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& killed) {
+/// `peak_kib` gets the child's peak resident memory.
+int wait_for(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& killed,
+             long& peak_kib) {
   int status = 0;
   while (true) {
-    pid_t done = ::waitpid(pid, &status, killed ? 0 : WNOHANG);
+    rusage usage{};
+    pid_t done = ::wait4(pid, &status, killed ? 0 : WNOHANG, &usage);
+    if (done == pid) peak_kib = usage.ru_maxrss;
     if (done == pid) break;
     if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
     if (done == 0) {
@@ -185,7 +189,7 @@ ChildResult run_child(const std::vector<std::string>& argv,
   const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
   bool killed = false;
   if (options.capture) killed = drain(pid, out_read, err_read, result.out, result.err, deadline);
-  result.exit_status = wait_for(pid, deadline, killed);
+  result.exit_status = wait_for(pid, deadline, killed, result.peak_memory_kib);
   result.killed_for_time = killed;
   return result;
 }

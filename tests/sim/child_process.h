@@ -14,6 +14,7 @@ struct ChildResult {
   std::string out;       ///< its standard output, when captured
   std::string err;       ///< its standard error, when captured
   bool killed_for_time = false;  ///< it ran past the time limit and was killed
+  long peak_memory_kib = 0;      ///< its peak resident memory in KiB
 };
 
 /// How to run a child.

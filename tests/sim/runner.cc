@@ -42,6 +42,7 @@ RunResult run(const std::vector<UsbPrinterSpec>& printers, const std::vector<std
   result.exit_status = ended.exit_status;
   result.out = std::move(ended.out);
   result.err = std::move(ended.err);
+  result.peak_memory_kib = ended.peak_memory_kib;
   result.printers = testbed.records();
   return result;
 }

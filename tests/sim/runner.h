@@ -16,6 +16,7 @@ struct RunResult {
   std::string out;       ///< everything the command wrote to standard output
   std::string err;       ///< everything the command wrote to standard error
   std::vector<UsbPrinterRecord> printers;  ///< one record per printer, in the order given
+  long peak_memory_kib = 0;                ///< the command's peak resident memory in KiB
 };
 
 /// Attaches `printers` (any number, none included) as emulated USB devices, runs `argv` (argv[0]
