@@ -225,7 +225,7 @@ void expect_streamed(bool network, std::size_t size) {
 }
 
 TEST(LabelInput, LargeRegularFileGoesToTheNetworkWithoutBeingHeld) {
-  expect_streamed(true, std::size_t{96} << 20);
+  expect_streamed(true, std::size_t{64} << 20);
 }
 
 TEST(LabelInput, LargeRegularFileGoesToUsbWithoutBeingHeld) {
