@@ -50,23 +50,20 @@ HeldInput read_held_input(int fd, const std::string& path, std::uint64_t limit) 
   HeldInput pieces;
   std::uint64_t total = 0;
   for (;;) {
-    if (pieces.empty() || pieces.back().size() == kHeldPieceSize) {
-      pieces.emplace_back();
-      pieces.back().reserve(kHeldPieceSize);
+    if (pieces.empty() || pieces.back().size == kHeldPieceSize) {
+      pieces.push_back({std::make_unique_for_overwrite<char[]>(kHeldPieceSize), 0});
     }
-    std::string& piece = pieces.back();
+    HeldPiece& piece = pieces.back();
     // Never asks for more than one byte past the limit, so no more than that is ever held.
-    std::size_t room = static_cast<std::size_t>(
-        std::min<std::uint64_t>(kHeldPieceSize - piece.size(), limit + 1 - total));
-    std::size_t had = piece.size();
-    piece.resize(had + room);
-    std::size_t got = read_some(fd, piece.data() + had, room, path);
-    piece.resize(had + got);
+    auto room = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kHeldPieceSize - piece.size, limit + 1 - total));
+    std::size_t got = read_some(fd, piece.bytes.get() + piece.size, room, path);
     if (got == 0) break;
+    piece.size += got;
     total += got;
     if (total > limit) throw Error(too_large_text(path));
   }
-  if (pieces.back().empty()) pieces.pop_back();
+  if (pieces.back().size == 0) pieces.pop_back();
   return pieces;
 }
 
@@ -75,7 +72,7 @@ Label::Label(std::string path, UniqueFd fd, std::uint64_t size, bool line_feed)
 
 Label::Label(std::string path, const HeldInput& held, bool line_feed)
     : path_(std::move(path)), held_(&held), line_feed_(line_feed) {
-  for (const std::string& piece : held) input_size_ += piece.size();
+  for (const HeldPiece& piece : held) input_size_ += piece.size;
 }
 
 std::size_t Label::read(char* into, std::size_t most) {
@@ -107,12 +104,12 @@ std::size_t Label::read_file(char* into, std::size_t most) {
 std::size_t Label::read_held(char* into, std::size_t most) {
   std::size_t copied = 0;
   while (copied < most && piece_ < held_->size()) {
-    const std::string& piece = (*held_)[piece_];
-    std::size_t n = std::min(most - copied, piece.size() - piece_offset_);
-    std::memcpy(into + copied, piece.data() + piece_offset_, n);
+    const HeldPiece& piece = (*held_)[piece_];
+    std::size_t n = std::min(most - copied, piece.size - piece_offset_);
+    std::memcpy(into + copied, piece.bytes.get() + piece_offset_, n);
     copied += n;
     piece_offset_ += n;
-    if (piece_offset_ == piece.size()) {
+    if (piece_offset_ == piece.size) {
       ++piece_;
       piece_offset_ = 0;
     }
@@ -137,7 +134,7 @@ Label LabelSource::open() {
   if (held_failure_) throw Error(*held_failure_);
   if (held_) {
     std::optional<char> last;
-    if (!held_->empty()) last = held_->back().back();
+    if (!held_->empty()) last = held_->back().view().back();
     return Label(path_, *held_, needs_line_feed(last));
   }
   UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));

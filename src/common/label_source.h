@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,8 +23,16 @@ inline constexpr std::uint64_t kHeldInputLimit = std::uint64_t{256} << 20;
 /// Whether a line feed goes after an input whose last byte is `last` (none: an empty input).
 bool needs_line_feed(std::optional<char> last);
 
+/// One piece of held input, read straight into storage that is not filled beforehand.
+struct HeldPiece {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  /// The bytes read into the piece.
+  std::string_view view() const { return {bytes.get(), size}; }
+};
+
 /// The bytes of an input that is held, in pieces so that holding it never takes a second copy.
-using HeldInput = std::vector<std::string>;
+using HeldInput = std::vector<HeldPiece>;
 
 /// One printer's label: the payload read from an open regular file or from the held input.
 /// Throws Error, naming the path, when the file cannot be read or its size changes.

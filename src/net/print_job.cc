@@ -55,7 +55,7 @@ void send_label(TcpSocket& socket, Label& label, Seconds stall_limit) {
     }
     label.check_size_unchanged();
   } else {
-    for (const std::string& piece : label.held()) socket.send_all(piece, stall_limit);
+    for (const HeldPiece& piece : label.held()) socket.send_all(piece.view(), stall_limit);
   }
   if (label.line_feed()) socket.send_all("\n", stall_limit);
 }

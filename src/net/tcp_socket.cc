@@ -119,7 +119,7 @@ std::uint64_t TcpSocket::send_file(int fd, std::uint64_t size, Seconds stall_lim
     off_t offset = 0;
     Clock::time_point deadline = deadline_after(stall_limit);
     while (sent < size) {
-      // One call copies at most about 2 GiB; the loop takes larger files in turns.
+      // One call copies at most about 2 GiB: larger files go in turns of 1 GiB.
       auto chunk = static_cast<size_t>(std::min<std::uint64_t>(size - sent, 1u << 30));
       ssize_t copied = ::sendfile(fd_.get(), fd, &offset, chunk);
       if (copied > 0) {

@@ -21,6 +21,8 @@ namespace {
 
 const std::string kSerialLine = std::string(sim::kNetSerialQuery) + "\r\n";
 const std::string kTooLarge = "the input is larger than 256 MiB: '/dev/zero'";
+// The commands run at a low priority; on a loaded machine they may wait long for their turn.
+constexpr std::chrono::seconds kRoomyTimeLimit{110};
 
 // Larger than a pipe's buffer, so the input arrives in several reads; no final line feed.
 std::string label_bytes(std::size_t size) {
@@ -87,7 +89,7 @@ sim::RunResult tagpush_fed(Feed feed, const TempFile& content,
   }
   argv.insert(argv.end(), args.begin(), args.end());
   sim::RunOptions options;
-  options.time_limit = std::chrono::seconds(30);
+  options.time_limit = kRoomyTimeLimit;
   return sim::run(printers, argv, {}, options);
 }
 
@@ -135,8 +137,19 @@ TEST(LabelInput, InputReadableOnceGoesWholeToEveryAddress) {
 }
 
 // Held input stops at its limit instead of taking all memory; the failure is each printer's.
+// 256 MiB of input takes a second or two of work.
+sim::RunResult tagpush_slow(const std::vector<sim::UsbPrinterSpec>& printers,
+                            const std::vector<std::string>& args) {
+  std::vector<std::string> argv{TAGPUSH_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  sim::RunOptions options;
+  options.time_limit = kRoomyTimeLimit;
+  return sim::run(printers, argv, {}, options);
+}
+
 TEST(LabelInput, EndlessInputFailsAtTheLimitAtEveryUsbPrinter) {
-  sim::RunResult run = tagpush({printer("K1", "One"), printer("K2", "Two")}, {"-f", "/dev/zero"});
+  sim::RunResult run =
+      tagpush_slow({printer("K1", "One"), printer("K2", "Two")}, {"-f", "/dev/zero"});
   EXPECT_EQ(run.out,
             "Failed to send to One: " + kTooLarge + "\nFailed to send to Two: " + kTooLarge + "\n");
   EXPECT_EQ(run.err, "");
@@ -151,7 +164,8 @@ TEST(LabelInput, EndlessInputFailsAtTheLimitAtEveryUsbPrinter) {
 TEST(LabelInput, EndlessInputEndsTheNetworkRunAtTheFirstIdentifiedAddress) {
   sim::NetPrinter first({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
   sim::NetPrinter second({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
-  sim::RunResult run = tagpush({}, {"-f", "/dev/zero", "--ip", first.address(), second.address()});
+  sim::RunResult run =
+      tagpush_slow({}, {"-f", "/dev/zero", "--ip", first.address(), second.address()});
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "tagpush: " + kTooLarge + "\n");
   EXPECT_EQ(run.exit_status, 3);

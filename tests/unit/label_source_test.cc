@@ -85,7 +85,7 @@ TEST(LabelSource, HeldInputPastTheLimitFailsNamingThePathAndTheLimit) {
   FilledPipe at_limit(std::string(10, 'x'));
   HeldInput held = read_held_input(at_limit.fd(), "in", 10);
   ASSERT_EQ(held.size(), 1u);
-  EXPECT_EQ(held[0], std::string(10, 'x'));
+  EXPECT_EQ(held[0].view(), std::string(10, 'x'));
   FilledPipe past_limit(std::string(11, 'x'));
   try {
     read_held_input(past_limit.fd(), "/dev/stdin", 10);
@@ -115,7 +115,7 @@ TEST(LabelSource, HeldInputIsKeptInPiecesThatAddUpToIt) {
   HeldInput held = read_held_input(read_end.get(), "pipe");
   writer.join();
   std::string joined;
-  for (const std::string& piece : held) joined += piece;
+  for (const HeldPiece& piece : held) joined += piece.view();
   EXPECT_EQ(held.size(), 3u);
   EXPECT_TRUE(joined == content);
 }
