@@ -211,12 +211,13 @@ long own_peak_memory_kib() {
 // Prints a regular file of `size` bytes to one USB printer or one network address and checks
 // that it arrived whole while the program's memory stayed far below the label's size.
 void expect_streamed(bool network, std::size_t size) {
-  constexpr long kBoundKib = 32 * 1024;
+  // Far below the label's size, and far above the few MiB that the pieces take.
+  constexpr long kMarginKib = 24 * 1024;
   TempFile file("");
   write_large_label(file.path(), size);
-  // The program is started as a vfork child of this process, so its peak memory is at least
-  // this process's own; the bound says nothing when this process has been larger already (as
-  // when earlier tests of a whole-binary run held large labels).
+  // The program is started as a vfork child of this process, so its peak memory counts as at
+  // least this process's own: the bound is above that. (It shows nothing when this process has
+  // been large already, as when earlier tests of a whole-binary run held large labels.)
   const long own = own_peak_memory_kib();
   sim::NetPrinter printer_at_address({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
   sim::RunResult run = network
@@ -233,9 +234,7 @@ void expect_streamed(bool network, std::size_t size) {
   }
   std::printf("peak memory of a %zu MiB %s print: %ld KiB (this process before: %ld KiB)\n",
               size >> 20, network ? "network" : "USB", run.peak_memory_kib, own);
-  if (own < kBoundKib) {
-    EXPECT_LT(run.peak_memory_kib, kBoundKib) << "the label was held";
-  }
+  EXPECT_LT(run.peak_memory_kib, own + kMarginKib) << "the label was held";
 }
 
 TEST(LabelInput, LargeRegularFileGoesToTheNetworkWithoutBeingHeld) {
