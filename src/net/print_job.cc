@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "common/error.h"
-#include "common/file.h"
 #include "common/output.h"
 #include "common/text.h"
 #include "net/identify.h"
@@ -50,16 +49,27 @@ std::string sent_report(size_t count, std::string_view model, std::string_view s
   return line;
 }
 
-bool send_and_receive(const std::string& ip, int port, const std::string& filename,
-                      Seconds timeout) {
+void send_label(TcpSocket& socket, Label& label, Seconds stall_limit) {
+  if (label.file() >= 0) {
+    if (socket.send_file(label.file(), label.input_size(), stall_limit) < label.input_size()) {
+      label.fail_changed_size();
+    }
+    label.check_size_unchanged();
+  } else {
+    for (const HeldPiece& piece : label.held()) socket.send_all(piece.view(), stall_limit);
+  }
+  if (label.line_feed()) socket.send_all("\n", stall_limit);
+}
+
+bool send_and_receive(const std::string& ip, int port, LabelSource& source, Seconds timeout) {
   std::optional<Identity> printer = identify(ip);
   if (!printer) return false;
-  std::string payload = label_payload(read_file(filename));
+  Label label = source.open();
   // Reported before the connection opens: the line says what is sent, not that it arrived.
-  report(sent_report(payload.size(), printer->model, printer->serial));
+  report(sent_report(label.count(), printer->model, printer->serial));
   try {
     TcpSocket socket = TcpSocket::connect(ip, port, timeout);
-    socket.send_all(payload, timeout);
+    send_label(socket, label, timeout);
     // Done only when the printer's side has taken every byte, not when the kernel here has.
     socket.finish_sending(timeout);
   } catch (const SocketError& failure) {

@@ -3,14 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-
-#include <algorithm>
-#include <cerrno>
-
+#include <unistd.h>
 #ifdef __linux__
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #endif
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 
 #include "net/resolve.h"
 #include "net/socket_error.h"
@@ -65,6 +67,34 @@ bool poll_until(int fd, short events, Clock::time_point deadline) {
     if (left == Clock::duration::zero()) return false;
   }
 }
+
+#ifdef __linux__
+// Holds SIGPIPE blocked in this thread while the kernel copies a file into the socket: unlike
+// send, sendfile cannot be told not to raise it. One raised meanwhile is taken back before the
+// old mask returns, so a peer that closed is a failed send and nothing more.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~SigpipeHeld() {
+    if (sigismember(&old_, SIGPIPE) == 0) {
+      const timespec now{};
+      while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t old_{};
+};
+#endif
 
 }  // namespace
 
@@ -160,6 +190,50 @@ void TcpSocket::wait_acknowledged(Seconds stall_limit) {
   }
 }
 #endif
+
+std::uint64_t TcpSocket::send_file(int fd, std::uint64_t size, Seconds stall_limit) {
+  std::uint64_t sent = 0;
+#ifdef __linux__
+  {
+    SigpipeHeld held;
+    off_t offset = 0;
+    Clock::time_point deadline = deadline_after(stall_limit);
+    while (sent < size) {
+      // One call copies at most about 2 GiB: larger files go in turns of 1 GiB.
+      auto chunk = static_cast<size_t>(std::min<std::uint64_t>(size - sent, 1u << 30));
+      ssize_t copied = ::sendfile(fd_.get(), fd, &offset, chunk);
+      if (copied > 0) {
+        sent = static_cast<std::uint64_t>(offset);
+        deadline = deadline_after(stall_limit);
+        continue;
+      }
+      if (copied == 0) return sent;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (!poll_until(fd_.get(), POLLOUT, deadline)) throw socket_error(ETIMEDOUT);
+        continue;
+      }
+      // A file the kernel cannot copy from: the loop below reads it instead.
+      if (errno == EINVAL || errno == ENOSYS) break;
+      throw socket_error(errno);
+    }
+  }
+#endif
+  // Portable: read a piece and send it, each send bounded by the stall limit.
+  char buffer[1 << 16];
+  while (sent < size) {
+    auto want = static_cast<size_t>(std::min<std::uint64_t>(size - sent, sizeof buffer));
+    ssize_t got = ::pread(fd, buffer, want, static_cast<off_t>(sent));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw socket_error(errno);
+    }
+    if (got == 0) break;
+    send_all(std::string_view(buffer, static_cast<size_t>(got)), stall_limit);
+    sent += static_cast<std::uint64_t>(got);
+  }
+  return sent;
+}
 
 Received TcpSocket::receive(std::string& into, size_t most) {
   const size_t had = into.size();

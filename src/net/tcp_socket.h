@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,13 @@ class TcpSocket {
   /// passes without the count of unacknowledged bytes going down. Where the system cannot tell
   /// that count, it only half-closes.
   void finish_sending(Seconds stall_limit);
+
+  /// Sends the first `size` bytes of the file `fd`, read from its start whatever its offset,
+  /// copied by the kernel straight into the socket where the platform can. Fails with a time-out
+  /// when `stall_limit` passes without one byte taken, and with the system's description when
+  /// the file cannot be read; a peer that has closed makes it fail, never raises SIGPIPE.
+  /// Returns the number of bytes sent, fewer than `size` only when the file ended first.
+  std::uint64_t send_file(int fd, std::uint64_t size, Seconds stall_limit);
 
   /// One receive of up to `most` (at least 1) bytes, appended to `into`; never waits.
   Received receive(std::string& into, size_t most);

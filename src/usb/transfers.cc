@@ -1,11 +1,12 @@
 #include "usb/transfers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "common/file.h"
+#include "common/label_source.h"
 #include "common/output.h"
 #include "common/text.h"
 #include "usb/device_strings.h"
@@ -62,19 +63,43 @@ int transfer(Device& device, const Endpoint& endpoint, unsigned char* data, std:
                                                         size, &transferred, timeout_ms);
 }
 
-// Writes all of `data` to the OUT endpoint, in order, as consecutive pieces.
-void write_all(Device& device, std::string& data) {
+// The OUT endpoint of the active configuration, with interface 0 claimed for the write.
+Endpoint claimed_out_endpoint(Device& device) {
   std::optional<Endpoint> endpoint = active_endpoint(device, Direction::kOut);
   if (!endpoint) throw Error("No OUT endpoint found");
   device.claim_interface();
-  const std::size_t piece = write_piece_size(endpoint->max_packet_size);
+  return *endpoint;
+}
+
+void write_piece(Device& device, const Endpoint& endpoint, unsigned char* bytes,
+                 std::size_t length) {
+  int transferred = 0;
+  int rc = transfer(device, endpoint, bytes, length, transferred, kWritePieceTimeoutMs);
+  if (rc != LIBUSB_SUCCESS) throw usb_error("cannot write to the printer", rc);
+}
+
+// Writes all of `data` to the OUT endpoint, in order, as consecutive pieces.
+void write_all(Device& device, std::string& data) {
+  const Endpoint endpoint = claimed_out_endpoint(device);
+  const std::size_t piece = write_piece_size(endpoint.max_packet_size);
   auto* bytes = reinterpret_cast<unsigned char*>(data.data());
   for (std::size_t offset = 0; offset < data.size(); offset += piece) {
-    int transferred = 0;
-    int rc = transfer(device, *endpoint, bytes + offset, std::min(piece, data.size() - offset),
-                      transferred, kWritePieceTimeoutMs);
-    if (rc != LIBUSB_SUCCESS) throw usb_error("cannot write to the printer", rc);
+    write_piece(device, endpoint, bytes + offset, std::min(piece, data.size() - offset));
   }
+}
+
+// Writes the label in the same pieces, each read into one buffer that serves them all, so a
+// label of any size takes no more memory than one piece. Returns the number of bytes written.
+std::uint64_t write_label(Device& device, Label& label) {
+  const Endpoint endpoint = claimed_out_endpoint(device);
+  const std::size_t piece = write_piece_size(endpoint.max_packet_size);
+  std::vector<unsigned char> buffer(piece);
+  std::uint64_t written = 0;
+  while (std::size_t length = label.read(reinterpret_cast<char*>(buffer.data()), piece)) {
+    write_piece(device, endpoint, buffer.data(), length);
+    written += length;
+  }
+  return written;
 }
 
 void end_with_line_feed(std::string& data) {
@@ -90,12 +115,11 @@ std::string printer_label(Device& device) {
 
 }  // namespace
 
-void send_file_to_printer(Device& device, const std::string& filename) {
+void send_file_to_printer(Device& device, LabelSource& source) {
   set_configuration(device);
-  std::string data = read_file(filename);
-  end_with_line_feed(data);
-  write_all(device, data);
-  report("Sent " + std::to_string(data.size()) + " bytes to printer: " + printer_label(device));
+  Label label = source.open();
+  std::uint64_t written = write_label(device, label);
+  report("Sent " + std::to_string(written) + " bytes to printer: " + printer_label(device));
 }
 
 void send_command(Device& device, std::string_view command) {

@@ -3,13 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/label_source.h"
 #include "usb/device.h"
 
 namespace tagpush::usb {
 
-/// Sends the file at `filename` to the printer, a line feed appended unless it ends in one,
-/// then prints "Sent {count} bytes to printer: {product}, Serial={serial}". Throws Error.
-void send_file_to_printer(Device& device, const std::string& filename);
+/// Sends the label of `source` to the printer, a line feed appended unless it ends in one, then
+/// prints "Sent {count} bytes to printer: {product}, Serial={serial}". The label is opened after
+/// the configuration is set and goes out in pieces, never held whole. Throws Error.
+void send_file_to_printer(Device& device, LabelSource& source);
 
 /// Sends the bytes of `command`, a line feed appended unless it ends in one, then prints
 /// "Sent to printer: {product}, Serial={serial}". Throws Error.

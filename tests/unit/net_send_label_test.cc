@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <string>
+#include <thread>
+
+#include "common/error.h"
+#include "common/label_source.h"
+#include "label_test_support.h"
+#include "net/print_job.h"
+#include "net/socket_error.h"
+#include "net/tcp_socket.h"
+
+namespace tagpush::net {
+namespace {
+
+using testing::FilledPipe;
+using testing::TempLabel;
+
+// A connected pair: the label goes into one end, a thread collects what comes out of the other.
+class Receiver {
+ public:
+  Receiver() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) throw Error("socketpair");
+    sending_ = UniqueFd(ends[0]);
+    receiving_ = UniqueFd(ends[1]);
+    thread_ = std::thread([this] {
+      char buffer[1 << 16];
+      ssize_t n;
+      while ((n = ::read(receiving_.get(), buffer, sizeof buffer)) > 0) {
+        received_.append(buffer, static_cast<size_t>(n));
+      }
+    });
+  }
+  ~Receiver() {
+    if (thread_.joinable()) {
+      sending_.reset();
+      thread_.join();
+    }
+  }
+  /// The sending end as a socket; once, before received().
+  TcpSocket socket() { return TcpSocket(std::move(sending_)); }
+  /// Everything received, once the sending socket has gone.
+  std::string received() {
+    thread_.join();
+    return received_;
+  }
+
+ private:
+  UniqueFd sending_;
+  UniqueFd receiving_;
+  std::thread thread_;
+  std::string received_;
+};
+
+std::string patterned(std::size_t size, char last) {
+  std::string bytes;
+  for (std::size_t i = 0; bytes.size() < size; ++i) bytes += static_cast<char>(i * 7 % 256);
+  if (!bytes.empty()) bytes.back() = last;
+  return bytes;
+}
+
+TEST(NetSendLabel, RegularFileAndHeldInputArriveByteForByte) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "\n"},
+      {"^XA^XZ\n", "^XA^XZ\n"},
+      {patterned(3 << 20, 'x'), patterned(3 << 20, 'x') + "\n"},
+      {patterned(3 << 20, '\n'), patterned(3 << 20, '\n')},
+  };
+  for (const auto& [input, payload] : cases) {
+    SCOPED_TRACE(input.size());
+    TempLabel file(input);
+    LabelSource source(file.path());
+    Label label = source.open();
+    Receiver receiver;
+    {
+      TcpSocket socket = receiver.socket();
+      send_label(socket, label, Seconds(5));
+    }
+    EXPECT_TRUE(receiver.received() == payload) << "the regular file arrived changed";
+  }
+  // Held input goes out piece by piece; a pipe holds at most 64 KiB here.
+  FilledPipe pipe(patterned(60000, 'y'));
+  LabelSource source(pipe.path());
+  for (int address = 0; address < 2; ++address) {
+    Label label = source.open();
+    Receiver receiver;
+    {
+      TcpSocket socket = receiver.socket();
+      send_label(socket, label, Seconds(5));
+    }
+    EXPECT_TRUE(receiver.received() == patterned(60000, 'y') + "\n") << "address " << address;
+  }
+}
+
+TEST(NetSendLabel, FileThatChangesSizeBeforeItIsSentFails) {
+  const std::string input = patterned(1 << 20, 'z');
+  for (bool grows : {false, true}) {
+    SCOPED_TRACE(grows ? "grows" : "shrinks");
+    TempLabel file(input);
+    LabelSource source(file.path());
+    Label label = source.open();  // sized here, as before the report line
+    if (grows) {
+      file.append("tail");
+    } else {
+      file.truncate(1000);
+    }
+    Receiver receiver;
+    try {
+      TcpSocket socket = receiver.socket();
+      send_label(socket, label, Seconds(5));
+      ADD_FAILURE() << "the changed file was sent as if whole";
+    } catch (const SocketError& error) {
+      ADD_FAILURE() << "a file's fault is not the connection's: " << error.what();
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "the file changed size while it was sent: '" + file.path() + "'");
+    }
+    // What the file held went out, and no line feed after it.
+    EXPECT_TRUE(receiver.received() == (grows ? input : input.substr(0, 1000)));
+  }
+}
+
+TEST(NetSendLabel, PeerThatStopsTakingBytesTimesOutPerStall) {
+  TempLabel file(patterned(16 << 20, 'x'));
+  LabelSource source(file.path());
+  Label label = source.open();
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  UniqueFd silent(ends[1]);  // never read: the buffers fill and the send stalls
+  TcpSocket socket{UniqueFd(ends[0])};
+  try {
+    send_label(socket, label, Seconds(0.2));
+    ADD_FAILURE() << "16 MiB went into a peer that reads nothing";
+  } catch (const SocketError& error) {
+    EXPECT_STREQ(error.what(), socket_error(ETIMEDOUT).what());
+  }
+}
+
+TEST(NetSendLabel, PeerThatClosesFailsTheSendWithoutSigpipe) {
+  TempLabel file(patterned(8 << 20, 'x'));
+  LabelSource source(file.path());
+  Label label = source.open();
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  TcpSocket socket{UniqueFd(ends[0])};
+  ::close(ends[1]);
+  // SIGPIPE is left at its default: raised, it would end this test program.
+  EXPECT_THROW(send_label(socket, label, Seconds(5)), SocketError);
+}
+
+}  // namespace
+}  // namespace tagpush::net
