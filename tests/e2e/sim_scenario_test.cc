@@ -129,13 +129,14 @@ TEST(SimScenario, AFileThatCannotBeReadIsNamed) {
   EXPECT_THROW(sim::scenario::load("/nonexistent/x.scenario"), ScenarioError);
 }
 
-TEST(SimScenario, TheDemoScenarioIsOneSilentPrinter) {
+TEST(SimScenario, TheDemoScenarioIsOnePrinterThatAnswersTheStatusQuery) {
   sim::scenario::Scenario scenario =
       sim::scenario::load(std::string(TAGPUSH_SOURCE_DIR) + "/examples/demo-usb.scenario");
   ASSERT_EQ(scenario.usb_printers.size(), 1u);
   EXPECT_EQ(scenario.usb_printers[0].product, "KV-4817R Label Printer");
   EXPECT_EQ(scenario.usb_printers[0].serial, "K4817R000123W");
-  EXPECT_TRUE(scenario.usb_printers[0].replies.empty());
+  ASSERT_EQ(scenario.usb_printers[0].replies.size(), 1u);
+  EXPECT_EQ(scenario.usb_printers[0].replies[0].trigger, "~HS");
 }
 
 TEST(SimScenario, TheReadmeExampleParses) {
