@@ -15,9 +15,9 @@ if command -v udevadm >/dev/null && udevadm verify --help >/dev/null 2>&1; then
   udevadm verify "$rules" || fail "udevadm verify refused $rules"
 fi
 
-# 73-seat-late.rules acts on the uaccess tag, so the rule must come before it.
+# 71-seat.rules and 73-seat-late.rules act on the uaccess tag, so the rule must come before them.
 number=$(basename "$rules" | cut -d- -f1)
-((10#$number < 73)) || fail "$(basename "$rules") sorts after 73-seat-late.rules"
+((10#$number < 71)) || fail "$(basename "$rules") sorts after 71-seat.rules"
 
 vendor=$(sed -n 's/.*VENDOR_ID = 0x\([0-9A-Fa-f]\{4\}\);.*/\1/p' "$header" | tr A-F a-f)
 [ -n "$vendor" ] || fail "no VENDOR_ID in $header"
