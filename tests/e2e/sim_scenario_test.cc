@@ -100,7 +100,7 @@ TEST(SimScenario, MistakesNameTheirLine) {
       {"usb-printer\n  product \"\\x4\"", "line 2: \\x needs two hexadecimal digits"},
       {"usb-printer\n  endpoints sideways", "line 2: endpoints are out-in"},
       {"usb-printer\n  reply WIFI GETIP", "line 2: 'reply' takes a command text, or any"},
-      {"usb-printer\n  refuse reads", "line 2: 'refuse' takes set-configuration or write"},
+      {"usb-printer\n  refuse reads", "line 2: 'refuse' takes set-configuration, write or open"},
       {"usb-printer\n  serial-bytes 4g", "line 2: a byte must be a number"},
       {"usb-printer\n  zero-length 3", "line 2: 'zero-length' takes nothing"},
       {"usb-printer extra", "line 1: 'usb-printer' takes nothing"},
