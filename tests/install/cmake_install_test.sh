@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # `cmake --install` into a staging folder puts exactly the expected files in place, for the
 # default prefix and for /usr (where zsh's folder differs), and the installed binary runs.
-# Usage: cmake_install_test.sh BUILD_DIR GOLDEN_HELP
+# Usage: cmake_install_test.sh BUILD_DIR GOLDEN_HELP [CMAKE]
 set -euo pipefail
 build=$1
 golden=$2
+cmake=${3:-cmake}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -15,7 +16,7 @@ fail() {
 # check PREFIX ZSH_FOLDER
 check() {
   local prefix=$1 zsh_folder=$2 stage=$work/stage-${1//\//_}
-  DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$work/log" 2>&1 ||
+  DESTDIR=$stage "$cmake" --install "$build" --prefix "$prefix" >"$work/log" 2>&1 ||
     fail "cmake --install failed: $(cat "$work/log")"
   local expected
   expected=$(printf '%s\n' \

@@ -2,10 +2,11 @@
 # `cpack -G DEB` builds a package that holds exactly tagpush's files, depends on the libraries that
 # dpkg-shlibdeps found (libusb among them), runs nothing at install time, and whose unpacked
 # binary runs. The package is built in a temporary folder; nothing is installed on this machine.
-# Usage: debian_package_test.sh BUILD_DIR GOLDEN_HELP
+# Usage: debian_package_test.sh BUILD_DIR GOLDEN_HELP [CPACK]
 set -euo pipefail
 build=$(realpath "$1")
 golden=$2
+cpack=${3:-cpack}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -13,7 +14,7 @@ fail() {
   exit 1
 }
 
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out") >"$work/log" 2>&1 ||
+(cd "$work" && "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out") >"$work/log" 2>&1 ||
   fail "cpack failed: $(cat "$work/log")"
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 deb=$work/out/tagpush_${version}_$(dpkg --print-architecture).deb
