@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/cloexec_pipe.h"
 #include "common/error.h"
 #include "common/unique_fd.h"
 
@@ -173,7 +174,7 @@ Outcome run(std::string_view name, const std::vector<std::string>& arguments,
   if (!path) throw start_failure(name, "no such program on the search path");
 
   int pipe_ends[2];
-  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) check(errno, name);
+  if (open_cloexec_pipe(pipe_ends) != 0) check(errno, name);
   UniqueFd read_end(pipe_ends[0]);
   UniqueFd write_end(pipe_ends[1]);
 

@@ -3,9 +3,23 @@
 #include <libusb.h>
 
 namespace tagpush::usb {
+namespace {
+
+#ifdef __linux__
+// Without the rule only root may open the printers' device nodes; users first meet that here.
+constexpr std::string_view kAccessHint =
+    "; the udev rule 70-tagpush.rules grants access without root: install it with tagpush (or copy "
+    "it to /etc/udev/rules.d), run udevadm control --reload and replug the printer";
+#endif
+
+}  // namespace
 
 Error usb_error(std::string_view doing, int code) {
-  return Error(std::string(doing) + ": " + libusb_strerror(code));
+  std::string text = std::string(doing) + ": " + libusb_strerror(code);
+#ifdef __linux__
+  if (code == LIBUSB_ERROR_ACCESS) text += kAccessHint;
+#endif
+  return Error(text);
 }
 
 }  // namespace tagpush::usb

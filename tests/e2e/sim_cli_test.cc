@@ -50,6 +50,17 @@ TEST_F(SimCli, TheDemoPrintsWhatTheCommandPrintsThenReports) {
       << run.err;
 }
 
+TEST_F(SimCli, TheDemoPrinterAnswersTheRawCommandOfTheReadme) {
+  sim::ChildResult run = tagpush_sim(
+      {kSource + "/examples/demo-usb.scenario", "--", kTagpush, "-command", "~HS", "200"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Sent to printer: KV-4817R Label Printer, Serial=K4817R000123W\n"
+            "030,0,0,1245,000,0,0,0,000,0,0,0\r\n"
+            "000,0,0,0,0,2,4,0,00000000,1,000\r\n"
+            "1234,0\n");
+}
+
 TEST_F(SimCli, ExitsWithTheCommandsStatusOrItsOwn) {
   const std::string empty = scenario_file("empty", "# no printer at all\n");
   const std::string broken = scenario_file("broken", "usb-printer\n  max-packet none\n");

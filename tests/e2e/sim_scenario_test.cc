@@ -100,7 +100,7 @@ TEST(SimScenario, MistakesNameTheirLine) {
       {"usb-printer\n  product \"\\x4\"", "line 2: \\x needs two hexadecimal digits"},
       {"usb-printer\n  endpoints sideways", "line 2: endpoints are out-in"},
       {"usb-printer\n  reply WIFI GETIP", "line 2: 'reply' takes a command text, or any"},
-      {"usb-printer\n  refuse reads", "line 2: 'refuse' takes set-configuration or write"},
+      {"usb-printer\n  refuse reads", "line 2: 'refuse' takes set-configuration, write or open"},
       {"usb-printer\n  serial-bytes 4g", "line 2: a byte must be a number"},
       {"usb-printer\n  zero-length 3", "line 2: 'zero-length' takes nothing"},
       {"usb-printer extra", "line 1: 'usb-printer' takes nothing"},
@@ -129,13 +129,14 @@ TEST(SimScenario, AFileThatCannotBeReadIsNamed) {
   EXPECT_THROW(sim::scenario::load("/nonexistent/x.scenario"), ScenarioError);
 }
 
-TEST(SimScenario, TheDemoScenarioIsOneSilentPrinter) {
+TEST(SimScenario, TheDemoScenarioIsOnePrinterThatAnswersTheStatusQuery) {
   sim::scenario::Scenario scenario =
       sim::scenario::load(std::string(TAGPUSH_SOURCE_DIR) + "/examples/demo-usb.scenario");
   ASSERT_EQ(scenario.usb_printers.size(), 1u);
   EXPECT_EQ(scenario.usb_printers[0].product, "KV-4817R Label Printer");
   EXPECT_EQ(scenario.usb_printers[0].serial, "K4817R000123W");
-  EXPECT_TRUE(scenario.usb_printers[0].replies.empty());
+  ASSERT_EQ(scenario.usb_printers[0].replies.size(), 1u);
+  EXPECT_EQ(scenario.usb_printers[0].replies[0].trigger, "~HS");
 }
 
 TEST(SimScenario, TheReadmeExampleParses) {

@@ -77,6 +77,9 @@ struct UsbPrinterSpec {
   bool refuse_set_configuration = false;
   /// Every OUT transfer fails: the OUT endpoint stalls and the bytes are not taken.
   bool refuse_write = false;
+  /// The device node may only be read, so opening it for libusb fails with EACCES (as without
+  /// the udev rule), for any user without CAP_DAC_OVERRIDE.
+  bool refuse_open = false;
 };
 
 /// What one simulated USB printer saw during a run.

@@ -116,13 +116,16 @@ void line(const std::vector<Word>& words, Scenario& scenario) {
     printer.max_packet_size =
         static_cast<uint16_t>(number(single(words, "a number"), 1, 1024, "max-packet"));
   } else if (is_keyword(keyword, "refuse")) {
-    const Word& what = single(words, "set-configuration or write");
+    const Word& what = single(words, "set-configuration, write or open");
     if (is_keyword(what, "set-configuration")) {
       printer.refuse_set_configuration = true;
     } else if (is_keyword(what, "write")) {
       printer.refuse_write = true;
+    } else if (is_keyword(what, "open")) {
+      printer.refuse_open = true;
     } else {
-      throw ScenarioError("'refuse' takes set-configuration or write, not '" + what.text + "'");
+      throw ScenarioError("'refuse' takes set-configuration, write or open, not '" + what.text +
+                          "'");
     }
   } else if (is_keyword(keyword, "reply")) {
     const Word& trigger = single(words, "a command text, or any");

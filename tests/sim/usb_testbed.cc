@@ -1,5 +1,6 @@
 #include "usb_testbed.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,6 +130,9 @@ UsbTestbed::UsbTestbed(const std::vector<UsbPrinterSpec>& printers) {
       device_nodes_.push_back(node);
       add(testbed_,
           record("usb1/" + ports[i], devnum, descriptors::device_and_configuration(printers[i])));
+      if (printers[i].refuse_open && ::chmod((root_dir_ + node).c_str(), 0444) != 0) {
+        throw std::runtime_error("cannot make " + node + " read-only");
+      }
     }
   } catch (...) {
     teardown();

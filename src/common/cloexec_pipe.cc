@@ -1,0 +1,30 @@
+#include "common/cloexec_pipe.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tagpush {
+
+int open_cloexec_pipe(int ends[2]) {
+#ifdef __linux__
+  return ::pipe2(ends, O_CLOEXEC);
+#else
+  // Setting the flag after the pipe exists leaves a moment in which a program started by another
+  // thread could inherit the ends; tagpush starts programs from one thread only.
+  if (::pipe(ends) != 0) return -1;
+  for (int i = 0; i < 2; ++i) {
+    if (::fcntl(ends[i], F_SETFD, FD_CLOEXEC) != 0) {
+      const int error = errno;
+      ::close(ends[0]);
+      ::close(ends[1]);
+      errno = error;
+      return -1;
+    }
+  }
+  return 0;
+#endif
+}
+
+}  // namespace tagpush

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# `cmake --install` into a staging folder puts exactly the expected files in place, for the
+# default prefix and for /usr (where zsh's folder differs), and the installed binary runs.
+# Usage: cmake_install_test.sh BUILD_DIR GOLDEN_HELP [CMAKE]
+set -euo pipefail
+build=$1
+golden=$2
+cmake=${3:-cmake}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# check PREFIX ZSH_FOLDER
+check() {
+  local prefix=$1 zsh_folder=$2 stage=$work/stage-${1//\//_}
+  DESTDIR=$stage "$cmake" --install "$build" --prefix "$prefix" >"$work/log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$work/log")"
+  local expected
+  expected=$(printf '%s\n' \
+    "$prefix/bin/tagpush" \
+    "$prefix/lib/udev/rules.d/70-tagpush.rules" \
+    "$prefix/share/bash-completion/completions/tagpush" \
+    "$prefix/share/man/man1/tagpush.1" \
+    "$prefix/share/zsh/$zsh_folder/_tagpush" | sort)
+  local actual
+  actual=$(cd "$stage" && find . ! -type d | sed 's/^\.//' | sort)
+  [ "$actual" = "$expected" ] || fail "prefix $prefix installed:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
+  [ -x "$stage$prefix/bin/tagpush" ] || fail "the binary is not executable"
+  "$stage$prefix/bin/tagpush" --help >"$work/help" || fail "the installed binary's --help failed"
+  cmp -s "$work/help" "$golden" || fail "the installed binary's help screen differs from $golden"
+  # Nothing installed may be writable by others.
+  local writable
+  writable=$(find "$stage" -perm -o+w)
+  [ -z "$writable" ] || fail "writable by others: $writable"
+}
+check /usr/local site-functions
+check /usr vendor-completions
+check /opt/tagpush site-functions
+echo "cmake --install: exactly the expected files under /usr/local, /usr and /opt/tagpush"
