@@ -1,6 +1,5 @@
 // The entry point: parse, dispatch, and turn a failure that nothing caught into status 3 (a failed
 // write to standard output among them).
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <variant>
@@ -19,11 +18,6 @@ namespace {
 constexpr int kRefused = 2;
 constexpr int kUncaughtFailure = 3;
 
-void write(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
-
 int run(const std::vector<std::string>& words) {
   using namespace tagpush::cli;
   ParseResult parsed = parse(words);
@@ -32,8 +26,8 @@ int run(const std::vector<std::string>& words) {
     return 0;
   }
   if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
-    write(stderr,
-          usage_line() + "\n" + std::string(kProgramName) + ": error: " + refusal->message + "\n");
+    tagpush::write_error(usage_line() + "\n" + std::string(kProgramName) +
+                         ": error: " + refusal->message + "\n");
     return kRefused;
   }
   return dispatch(std::get<Args>(parsed));
@@ -46,9 +40,9 @@ int main(int argc, char** argv) {
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& failure) {
-    write(stderr, "tagpush: " + std::string(failure.what()) + "\n");
+    tagpush::write_error("tagpush: " + std::string(failure.what()) + "\n");
   } catch (...) {
-    write(stderr, "tagpush: unknown failure\n");
+    tagpush::write_error("tagpush: unknown failure\n");
   }
   return kUncaughtFailure;
 }

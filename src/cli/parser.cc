@@ -190,6 +190,8 @@ ParseResult parse_tokens(const std::vector<Token>& tokens) {
   Args args;
   std::vector<std::string> stray;
   for (std::size_t index = 0; index < tokens.size();) {
+    // take_values moves `index` past the values it takes, never beyond the end.
+    // cppcheck-suppress containerOutOfBounds
     const Token& token = tokens[index];
     switch (token.kind) {
       case Token::Kind::kEndOfOptions:

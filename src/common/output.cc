@@ -31,6 +31,11 @@ void report(std::string_view line) {
   write_output(text);
 }
 
+void write_error(std::string_view text) {
+  (void)std::fwrite(text.data(), 1, text.size(), stderr);
+  (void)std::fflush(stderr);
+}
+
 void note_standard_output_closed() {
   standard_output_closed = true;
 }

@@ -20,6 +20,10 @@ void write_output(std::string_view text);
 /// pipe sees each report as it happens; throws OutputFailure as write_output does.
 void report(std::string_view line);
 
+/// Writes `text` to standard error and flushes it. A failure there has nowhere left to be
+/// reported, so it is not checked.
+void write_error(std::string_view text);
+
 /// Records that standard output was closed when the program started (descriptor 1 now stands
 /// in on /dev/null): every later write fails as a write to a closed descriptor does.
 void note_standard_output_closed();

@@ -23,9 +23,10 @@ void prepare_standard_streams() {
     if (fd == STDOUT_FILENO) note_standard_output_closed();
     // open takes the lowest free descriptor, which is `fd`: the ones below it are held already.
     // Without /dev/null nothing better can be done; the run goes on as before.
-    ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    (void)::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
   }
-  std::signal(SIGPIPE, SIG_IGN);
+  // SIG_IGN cannot be refused for SIGPIPE, so the result tells nothing.
+  (void)std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace tagpush

@@ -35,7 +35,7 @@ bool wanted(Device& device, const std::optional<std::vector<std::string>>& seria
 }  // namespace
 
 std::vector<Device> find_printers(Session& session, uint16_t vendor_id,
-                                  const std::set<uint16_t>& product_ids,
+                                  std::span<const uint16_t> product_ids,
                                   const std::optional<std::vector<std::string>>& serial_numbers) {
   libusb_device** raw_list = nullptr;
   ssize_t count = libusb_get_device_list(session.get(), &raw_list);
@@ -47,7 +47,10 @@ std::vector<Device> find_printers(Session& session, uint16_t vendor_id,
     libusb_device_descriptor descriptor{};
     int rc = libusb_get_device_descriptor(list[i], &descriptor);
     if (rc != LIBUSB_SUCCESS) throw usb_error("cannot read a device descriptor", rc);
-    if (descriptor.idVendor != vendor_id || !product_ids.contains(descriptor.idProduct)) continue;
+    bool ours = descriptor.idVendor == vendor_id &&
+                std::find(product_ids.begin(), product_ids.end(), descriptor.idProduct) !=
+                    product_ids.end();
+    if (!ours) continue;
     Device device(list[i], descriptor);
     if (wanted(device, serial_numbers)) printers.push_back(std::move(device));
   }

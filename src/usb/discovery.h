@@ -1,8 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
-#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,13 @@ namespace tagpush::usb {
 /// The printers' USB vendor identifier.
 inline constexpr uint16_t VENDOR_ID = 0x3A71;
 /// The printers' USB product identifiers.
-inline const std::set<uint16_t> PRODUCT_ID = {0x6102, 0x6114, 0x5E20, 0x6131, 0x4A07};
+inline constexpr std::array<uint16_t, 5> PRODUCT_ID = {0x6102, 0x6114, 0x5E20, 0x6131, 0x4A07};
 
 /// Lists the attached devices of `vendor_id` whose product is in `product_ids`, in libusb's order,
 /// keeping only those whose serial string equals one of `serial_numbers` when that is given.
 /// A serial string that cannot be read counts as none. Throws Error when enumeration fails.
 std::vector<Device> find_printers(Session& session, uint16_t vendor_id,
-                                  const std::set<uint16_t>& product_ids,
+                                  std::span<const uint16_t> product_ids,
                                   const std::optional<std::vector<std::string>>& serial_numbers);
 
 }  // namespace tagpush::usb

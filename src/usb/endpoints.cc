@@ -3,7 +3,7 @@
 namespace tagpush::usb {
 namespace {
 
-constexpr std::size_t kLargestPiece = 64 * 1024;
+constexpr std::size_t kLargestPiece = std::size_t{64} << 10;
 // wMaxPacketSize keeps the packet size in bits 0-10; bits 11-12 count extra transactions.
 constexpr uint16_t kPacketSizeMask = 0x07FF;
 

@@ -16,8 +16,7 @@ std::string collect_reply(const std::function<ReadOutcome()>& read_once, std::si
     // Bytes that came before a time-out were received all the same.
     reply += read.bytes;
     if (reply.size() > limit) {
-      throw Error("the printer's reply is longer than " + std::to_string(limit / (1024 * 1024)) +
-                  " MiB");
+      throw Error("the printer's reply is longer than " + std::to_string(limit >> 20) + " MiB");
     }
     if (read.code == LIBUSB_ERROR_TIMEOUT || read.bytes.empty()) return reply;
   }

@@ -13,7 +13,7 @@ struct ReadOutcome {
 };
 
 /// The largest reply kept; a printer that never stops answering would otherwise fill the memory.
-inline constexpr std::size_t kReplyLimit = 16 * 1024 * 1024;
+inline constexpr std::size_t kReplyLimit = std::size_t{16} << 20;
 
 /// Reads pieces with `read_once` until a read brings zero bytes or times out, and returns them
 /// joined; a short packet does not end the reply. Throws Error with libusb's description on any

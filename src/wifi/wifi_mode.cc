@@ -1,6 +1,5 @@
 #include "wifi/wifi_mode.h"
 
-#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -34,8 +33,7 @@ std::optional<Action> action_named(std::string_view name) {
 }
 
 void complain(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stderr);
-  std::fflush(stderr);
+  write_error(line + "\n");
 }
 
 // Sends the connection script and reports how the printer fared; returns the exit status.
