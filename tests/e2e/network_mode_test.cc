@@ -218,25 +218,34 @@ TEST(NetworkMode, FailedExchangesPrintTheSystemsTextThenNotReached) {
 
 TEST(NetworkMode, AnswerThatNeverPausesFailsAtTheExchangeDeadline) {
   // A byte every 10 ms never leaves the quiet period (0.1 s), so only the 10 s deadline ends
-  // the exchange; had the answer ended, its serial would have identified the printer. The
-  // pieces come far more often than the quiet period needs, so that a busy machine delaying
-  // this simulator cannot make a pause.
+  // the exchange; had the answer ended, its serial would have identified the printer.
   NetAnswer drip;
   for (char c : "SERIAL = 4817R0012W" + std::string(1500, ' ')) {
     drip.steps.push_back(data(std::string(1, c)));
     drip.steps.push_back(gap(10));
   }
-  NetPrinter printer({.serial = drip});
-  TempFile file("^XA^XZ\n");
-  auto start = std::chrono::steady_clock::now();
-  sim::RunResult run = run_ip({printer.address()}, file.path());
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(run.out,
-            "Failed to connect: the printer's answer did not end within 10 s\n" + kNotReached);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_GE(took.count(), 10.0);
-  EXPECT_EQ(received(printer), std::vector<std::string>{kSerialLine});
+  // A machine busy enough to hold the simulated printer back for longer than the quiet period
+  // makes a pause that tagpush rightly takes for the answer's end; such a run proves nothing
+  // and is made again. The printer's own record tells which runs kept their pace.
+  constexpr auto kSteady = std::chrono::milliseconds(80);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    NetPrinter printer({.serial = drip});
+    TempFile file("^XA^XZ\n");
+    auto start = std::chrono::steady_clock::now();
+    sim::RunResult run = run_ip({printer.address()}, file.path());
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::vector<sim::NetConnection> connections = printer.connections();
+    ASSERT_FALSE(connections.empty());
+    if (connections.front().longest_silence >= kSteady) continue;
+    EXPECT_EQ(run.out,
+              "Failed to connect: the printer's answer did not end within 10 s\n" + kNotReached);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_GE(took.count(), 10.0);
+    EXPECT_EQ(received(printer), std::vector<std::string>{kSerialLine});
+    return;
+  }
+  FAIL() << "the simulated printer could not keep a steady answer in three runs";
 }
 
 TEST(NetworkMode, ConnectToAnUnansweringHostTimesOutAfterTheLimit) {

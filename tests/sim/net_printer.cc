@@ -206,6 +206,7 @@ void NetPrinter::accept_loop() {
         if (errno == ECONNABORTED || errno == EINTR || errno == EPROTO) continue;
         fail("accept");
       }
+      const auto accepted_at = std::chrono::steady_clock::now();
       size_t index;
       {
         std::lock_guard lock(mutex_);
@@ -220,8 +221,8 @@ void NetPrinter::accept_loop() {
         set_reuse(port_fd_.get());
         if (!bind_to(port_fd_.get(), address_)) fail("rebind " + address_);
       }
-      handlers_.emplace_back([this, fd = std::move(connection), index]() mutable {
-        serve(std::move(fd), index);
+      handlers_.emplace_back([this, fd = std::move(connection), index, accepted_at]() mutable {
+        serve(std::move(fd), index, accepted_at);
         std::lock_guard lock(mutex_);
         --active_;
         idle_.notify_all();
@@ -243,16 +244,26 @@ void NetPrinter::append_received(size_t index, const char* data, size_t size) {
   records_[index].received.append(data, size);
 }
 
+void NetPrinter::note_silence(size_t index, std::chrono::steady_clock::duration silence) {
+  std::lock_guard lock(mutex_);
+  records_[index].longest_silence = std::max(records_[index].longest_silence, silence);
+}
+
 bool NetPrinter::wait_stop(int fd, short events, int ms) {
   return wait_for(fd, events, stop_fd_.get(), ms) == Wake::kStop;
 }
 
 // Plays the steps of an answer; false when the printer stopped, the connection broke or was
 // reset on purpose (`reset` then says so).
-bool NetPrinter::play(int fd, size_t index, const NetAnswer& answer, bool& reset) {
+bool NetPrinter::play(int fd, size_t index, const NetAnswer& answer,
+                      std::chrono::steady_clock::time_point accepted, bool& reset) {
+  std::chrono::steady_clock::time_point last_data = accepted;
   for (const NetStep& step : answer.steps) {
     switch (step.kind) {
       case NetStep::Kind::kData: {
+        const auto now = std::chrono::steady_clock::now();
+        note_silence(index, now - last_data);
+        last_data = now;
         size_t done = 0;
         while (done < step.data.size()) {
           ssize_t sent = ::send(fd, step.data.data() + done, step.data.size() - done, MSG_NOSIGNAL);
@@ -337,7 +348,8 @@ size_t NetPrinter::receive(int fd, size_t index, size_t most, std::string* first
   }
 }
 
-void NetPrinter::serve(Fd connection, size_t index) {
+void NetPrinter::serve(Fd connection, size_t index,
+                       std::chrono::steady_clock::time_point accepted) {
   int fd = connection.get();
   std::string first;
   while (first.find('\n') == std::string::npos) {
@@ -349,7 +361,7 @@ void NetPrinter::serve(Fd connection, size_t index) {
                             : line == kNetConfigQuery ? spec_.config
                                                       : spec_.print;
   bool reset = false;
-  bool played = play(fd, index, answer, reset);
+  bool played = play(fd, index, answer, accepted, reset);
   if (reset || (played && answer.close_after)) return;
   while (receive(fd, index, SIZE_MAX, nullptr) > 0) {
   }

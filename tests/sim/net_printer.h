@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -88,6 +89,10 @@ struct NetPrinterSpec {
 struct NetConnection {
   /// Every byte received, in order.
   std::string received;
+  /// The longest silence of the printer while it played an answer: from the connection's
+  /// accept to its first data, and between two pieces of data. A busy machine can hold this
+  /// simulator back; a test whose point is a steady answer reads here whether it was one.
+  std::chrono::steady_clock::duration longest_silence{};
 };
 
 /// A running simulated printer: it takes an address of its own in 127.0.0.0/8, serves on a
@@ -115,9 +120,11 @@ class NetPrinter {
   /// Takes port 9100 of `candidate` as the printer_spec says; false when it is taken.
   bool take_port(const std::string& candidate);
   void accept_loop();
-  void serve(Fd connection, size_t index);
+  void serve(Fd connection, size_t index, std::chrono::steady_clock::time_point accepted);
   size_t receive(int fd, size_t index, size_t most, std::string* first_line);
-  bool play(int fd, size_t index, const NetAnswer& answer, bool& reset);
+  bool play(int fd, size_t index, const NetAnswer& answer,
+            std::chrono::steady_clock::time_point accepted, bool& reset);
+  void note_silence(size_t index, std::chrono::steady_clock::duration silence);
   bool take(int fd, size_t index, const NetStep& step);
   bool wait_stop(int fd, short events, int ms);
   void append_received(size_t index, const char* data, size_t size);
