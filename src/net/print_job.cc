@@ -36,11 +36,6 @@ std::optional<Identity> identify(const std::string& ip) {
 
 }  // namespace
 
-std::string label_payload(std::string file_bytes) {
-  if (file_bytes.empty() || file_bytes.back() != '\n') file_bytes += '\n';
-  return file_bytes;
-}
-
 std::string sent_report(size_t count, std::string_view model, std::string_view serial) {
   std::string line = "Sent " + std::to_string(count) + " bytes to printer: ";
   line += text::escape_controls(model);

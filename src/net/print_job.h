@@ -16,10 +16,6 @@ inline constexpr int kPrinterPort = 9100;
 /// printer takes not one byte.
 inline constexpr Seconds kPrintTimeout{5.0};
 
-/// The bytes to send for a label file: the file unchanged, with a line feed appended when it
-/// does not end in one (an empty file becomes a single line feed).
-std::string label_payload(std::string file_bytes);
-
 /// The line reported before a label goes out.
 std::string sent_report(size_t count, std::string_view model, std::string_view serial);
 

@@ -68,18 +68,6 @@ TEST(NetIdentify, ConfigDumpNeedsTheMakersWordInAnyCase) {
   }
 }
 
-TEST(NetPrintJob, PayloadEndsInALineFeed) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", "\n"},
-      {"^XA^XZ", "^XA^XZ\n"},
-      {"^XA^XZ\n", "^XA^XZ\n"},
-      {"^XA^XZ\r\n", "^XA^XZ\r\n"},
-      {"^XA\r", "^XA\r\n"},
-      {std::string("a\0b", 3), std::string("a\0b\n", 4)},
-  };
-  for (const auto& [file, payload] : cases) EXPECT_EQ(label_payload(file), payload);
-}
-
 TEST(NetPrintJob, ReportLineNamesCountModelAndSerial) {
   EXPECT_EQ(sent_report(1, "Unknown", "00000000000011"),
             "Sent 1 bytes to printer: Unknown, Serial=00000000000011");
