@@ -8,8 +8,8 @@ namespace {
 #ifdef __linux__
 // Without the rule only root may open the printers' device nodes; users first meet that here.
 constexpr std::string_view kAccessHint =
-    "; the udev rule 70-tagpush.rules grants access without root: install it with tagpush (or copy "
-    "it to /etc/udev/rules.d), run udevadm control --reload and replug the printer";
+    "; the udev rule 70-tagpush.rules, installed with tagpush (or copied to /etc/udev/rules.d), "
+    "grants access without root once udevadm control --reload has run and the printer is replugged";
 #endif
 
 }  // namespace

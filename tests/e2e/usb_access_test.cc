@@ -39,7 +39,7 @@ TEST(UsbAccess, AccessDeniedSaysHowToInstallTheUdevRule) {
     EXPECT_EQ(run.exit_status, 3);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("tagpush: cannot open the device: Access denied (insufficient "
-                            "permissions); the udev rule 70-tagpush.rules grants access",
+                            "permissions); the udev rule 70-tagpush.rules, installed with tagpush",
                             0),
               0u)
         << run.err;
