@@ -52,7 +52,7 @@ struct LoopbackPrinter::Open {
   bool first_done = false;  // the first line has been seen (or was too long to be a query)
 };
 
-LoopbackPrinter::LoopbackPrinter(PrinterSpec spec) : spec_(std::move(spec)) {
+LoopbackPrinter::LoopbackPrinter(PrinterSetup setup) : setup_(std::move(setup)) {
   stop_fd_ = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (stop_fd_.get() < 0) fail("eventfd");
   // An address of its own, away from the ones the test suite's printers spread over.
@@ -124,7 +124,7 @@ bool LoopbackPrinter::receive(Open& open) {
   }
   if (!answer) return true;
   // The answer is a few bytes: it fits the socket's buffer at once.
-  const std::string& text = spec_.serial_answer;
+  const std::string& text = setup_.serial_answer;
   if (::send(open.fd.get(), text.data(), text.size(), MSG_NOSIGNAL) !=
       static_cast<ssize_t>(text.size())) {
     return false;
@@ -134,7 +134,7 @@ bool LoopbackPrinter::receive(Open& open) {
     std::lock_guard lock(mutex_);
     records_[open.index].answered_at = answered;
   }
-  return !spec_.close_after_answer;
+  return !setup_.close_after_answer;
 }
 
 void LoopbackPrinter::serve() {

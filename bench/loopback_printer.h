@@ -15,7 +15,7 @@
 namespace bench {
 
 /// How the printer answers the serial query.
-struct PrinterSpec {
+struct PrinterSetup {
   /// The whole answer to the serial query.
   std::string serial_answer = "SERIAL = K4817R000777W\r\n";
   /// After the answer: close the connection (true), or stay open and silent until the client
@@ -35,7 +35,7 @@ struct ConnectionRecord {
 /// A running printer: one thread serves every connection with poll; it stops when it goes.
 class LoopbackPrinter {
  public:
-  explicit LoopbackPrinter(PrinterSpec spec);
+  explicit LoopbackPrinter(PrinterSetup setup);
   ~LoopbackPrinter();
   LoopbackPrinter(const LoopbackPrinter&) = delete;
   LoopbackPrinter& operator=(const LoopbackPrinter&) = delete;
@@ -57,7 +57,7 @@ class LoopbackPrinter {
   bool receive(Open& open);
   void finish(Open& open);
 
-  PrinterSpec spec_;
+  PrinterSetup setup_;
   std::string address_;
   Fd listener_;
   Fd stop_fd_;

@@ -110,8 +110,8 @@ void startup(const Settings& settings) {
 // The end of the serial query: from the printer's close, and from its answer's last byte when it
 // stays open, to the print connection's accept.
 void query_end(const Settings& settings, bench::Scratch& scratch) {
-  bench::PrinterSpec closing;
-  bench::PrinterSpec staying;
+  bench::PrinterSetup closing;
+  bench::PrinterSetup staying;
   staying.close_after_answer = false;
   bench::LoopbackPrinter closes(closing);
   bench::LoopbackPrinter stays(staying);
@@ -144,7 +144,7 @@ void query_end(const Settings& settings, bench::Scratch& scratch) {
 
 // Network print: tagpush against nc -N into the same printer, which closes after its answer.
 void network(const Settings& settings, bench::Scratch& scratch) {
-  bench::LoopbackPrinter printer(bench::PrinterSpec{});
+  bench::LoopbackPrinter printer(bench::PrinterSetup{});
   const std::string& ip = printer.address();
   for (auto [size, full_rounds] : {std::pair{64 * kKiB, 15}, {16 * kMiB, 7}, {256 * kMiB, 3}}) {
     const std::string label = scratch.label(size);

@@ -1,7 +1,7 @@
-// The UTF-8 decoders, the validity test, trimming and upper-casing, on any bytes. Decoded text is
-// valid UTF-8 by a checker of its own; valid input passes unchanged; the two decoders differ only
-// in the replacement characters; trimming leaves a piece of the input with no white space at
-// either end and removes nothing but white space.
+// The UTF-8 decoders, the validity test, trimming, upper-casing and the escaping of control
+// characters, on any bytes. Decoded text is valid UTF-8 by a checker of its own; valid input passes
+// unchanged; the two decoders differ only in the replacement characters; trimming leaves a piece of
+// the input with no white space at either end and removes nothing but white space.
 #include <string>
 #include <string_view>
 
@@ -50,6 +50,18 @@ void check_upper(std::string_view bytes) {
   require(upper == tagpush::fuzz::upper_ascii(bytes), "upper-casing touches ASCII letters only");
 }
 
+// Text from a device, escaped for a report line: no control character is left, and the text
+// without controls passes unchanged.
+void check_escape(std::string_view bytes) {
+  std::string escaped = tagpush::text::escape_controls(bytes);
+  bool has_control = false;
+  for (char c : bytes) has_control |= static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  for (char c : escaped) {
+    require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "escaping leaves no control");
+  }
+  require(has_control || escaped == bytes, "text without controls is not changed");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_decoders(bytes);
   check_trim(bytes);
   check_upper(bytes);
+  check_escape(bytes);
   return 0;
 }

@@ -1,6 +1,7 @@
 // The reports on a printer's Wi-Fi replies. Each report is the reply with marker texts deleted:
 // the bytes that remain keep their order, only whole markers' worth of bytes go, and valid UTF-8
-// stays valid. A connection reply holding "0.0.0.0" gives no report.
+// stays valid. A connection reply holding "0.0.0.0" gives no report. The input is the reply, and
+// after a NUL byte the Wi-Fi password: a connection report never shows it.
 #include "wifi/wifi_replies.h"
 
 #include <string>
@@ -23,9 +24,13 @@ void check_deletion(std::string_view report, std::string_view reply) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view reply = tagpush::fuzz::bytes_of(data, size);
+  std::string_view input = tagpush::fuzz::bytes_of(data, size);
+  std::string_view reply = input.substr(0, input.find('\0'));
+  std::string_view password =
+      reply.size() < input.size() ? input.substr(reply.size() + 1) : std::string_view();
 
-  std::optional<std::string> connected = tagpush::wifi::connection_report(reply);
+  // Without a password to hide, the report is the reply with its markers deleted.
+  std::optional<std::string> connected = tagpush::wifi::connection_report(reply, "");
   require(connected.has_value() == (reply.find("0.0.0.0") == std::string_view::npos),
           "no connection report exactly when the printer got no address");
   if (connected) {
@@ -37,6 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t resets = count_occurrences(reply, "WIRESET");
     require(removed >= 7 * resets && (removed - 7 * resets) % 4 == 0,
             "the connection report deletes the echoes and then whole \"+OK=\" markers");
+  }
+
+  // A password that shares no character with its stand-in can never be seen in the report.
+  if (!password.empty() && password.find('*') == std::string_view::npos) {
+    std::optional<std::string> hidden = tagpush::wifi::connection_report(reply, password);
+    if (hidden) {
+      std::string_view rest =
+          std::string_view(*hidden).substr(std::string_view("Connected to ").size());
+      require(rest.find(password) == std::string_view::npos,
+              "a connection report never shows the password");
+    }
   }
 
   std::string scan = tagpush::wifi::scan_report(reply);
