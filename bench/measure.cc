@@ -11,23 +11,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/spawn_handles.h"
 #include "common/unique_fd.h"
 
 extern char** environ;
 
 namespace bench {
-namespace {
-
-/// Owns a posix_spawn_file_actions_t.
-struct FileActions {
-  posix_spawn_file_actions_t actions;
-  FileActions() { posix_spawn_file_actions_init(&actions); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-};
-
-}  // namespace
 
 double now_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -55,13 +44,13 @@ Cost run_measured(const std::string& launcher, const std::vector<std::string>& a
     throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
   tagpush::UniqueFd read_end(fds[0]);
   tagpush::UniqueFd write_end(fds[1]);
-  FileActions files;
+  tagpush::SpawnFileActions files;
   const char* in = input.empty() ? "/dev/null" : input.c_str();
-  posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, in, O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&files.actions, write_end.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(files.get(), STDIN_FILENO, in, O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(files.get(), write_end.get(), STDOUT_FILENO);
 
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, launcher.c_str(), &files.actions, nullptr, argp.data(), environ);
+  int rc = ::posix_spawn(&pid, launcher.c_str(), files.get(), nullptr, argp.data(), environ);
   if (rc != 0) throw std::runtime_error("cannot start " + launcher + ": " + std::strerror(rc));
   write_end.reset();
   std::string report;

@@ -14,6 +14,7 @@
 
 #include "common/cloexec_pipe.h"
 #include "common/error.h"
+#include "common/spawn_handles.h"
 #include "common/unique_fd.h"
 
 extern char** environ;
@@ -42,45 +43,9 @@ Error start_failure(std::string_view name, std::string_view why) {
   return Error("Cannot start " + std::string(name) + ": " + std::string(why));
 }
 
-// Owns a posix_spawn_file_actions_t for the time of one start.
-class FileActions {
- public:
-  FileActions() {
-    if (int error = ::posix_spawn_file_actions_init(&actions_)) {
-      throw Error(std::string("Cannot prepare a program start: ") + std::strerror(error));
-    }
-  }
-  ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-};
-
 void check(int error, std::string_view name) {
   if (error) throw start_failure(name, std::strerror(error));
 }
-
-// Owns a posix_spawnattr_t for the time of one start.
-class SpawnAttributes {
- public:
-  SpawnAttributes() {
-    if (int error = ::posix_spawnattr_init(&attributes_)) {
-      throw Error(std::string("Cannot prepare a program start: ") + std::strerror(error));
-    }
-  }
-  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-
-  posix_spawnattr_t* get() { return &attributes_; }
-
- private:
-  posix_spawnattr_t attributes_{};
-};
 
 int wait_for(pid_t pid) {
   int status = 0;
@@ -178,7 +143,7 @@ Outcome run(std::string_view name, const std::vector<std::string>& arguments,
   UniqueFd read_end(pipe_ends[0]);
   UniqueFd write_end(pipe_ends[1]);
 
-  FileActions actions;
+  SpawnFileActions actions;
   check(::posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDOUT_FILENO), name);
   if (standard_error == StandardError::kDiscard) {
     check(

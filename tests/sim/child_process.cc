@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/spawn_handles.h"
 #include "common/unique_fd.h"
 
 extern char** environ;
@@ -23,24 +24,6 @@ using Fd = tagpush::UniqueFd;
 
 // How much lower than this process the command runs.
 constexpr int kChildNiceness = 10;
-
-/// Owns a posix_spawn_file_actions_t.
-struct FileActions {
-  posix_spawn_file_actions_t actions;
-  FileActions() { posix_spawn_file_actions_init(&actions); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-};
-
-/// Owns a posix_spawnattr_t.
-struct SpawnAttributes {
-  posix_spawnattr_t attributes;
-  SpawnAttributes() { posix_spawnattr_init(&attributes); }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-};
 
 /// Opens a pipe whose ends close on exec (the child gets copies through dup2 only).
 void make_pipe(Fd& read_end, Fd& write_end) {
@@ -149,33 +132,33 @@ ChildResult run_child(const std::vector<std::string>& argv,
   argp.push_back(nullptr);
 
   Fd out_read, out_write, err_read, err_write;
-  FileActions files;
-  posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  tagpush::SpawnFileActions files;
+  posix_spawn_file_actions_addopen(files.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (options.capture) {
     if (options.standard_output == StandardOutput::kUsual) make_pipe(out_read, out_write);
     make_pipe(err_read, err_write);
-    if (out_write) posix_spawn_file_actions_adddup2(&files.actions, out_write.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&files.actions, err_write.get(), STDERR_FILENO);
+    if (out_write) posix_spawn_file_actions_adddup2(files.get(), out_write.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(files.get(), err_write.get(), STDERR_FILENO);
   }
   switch (options.standard_output) {
     case StandardOutput::kUsual:
       break;
     case StandardOutput::kFull:
-      posix_spawn_file_actions_addopen(&files.actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(files.get(), STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
       break;
     case StandardOutput::kClosed:
-      posix_spawn_file_actions_addclose(&files.actions, STDOUT_FILENO);
+      posix_spawn_file_actions_addclose(files.get(), STDOUT_FILENO);
       break;
     case StandardOutput::kBrokenPipe: {
       Fd reader;
       make_pipe(reader, out_write);
-      posix_spawn_file_actions_adddup2(&files.actions, out_write.get(), STDOUT_FILENO);
+      posix_spawn_file_actions_adddup2(files.get(), out_write.get(), STDOUT_FILENO);
       break;  // `reader` closes here: the child's writes find no reader
     }
   }
   // A disposition of SIG_IGN is inherited through exec; SIG_DFL is asked for explicitly, so that
   // the child's start does not depend on this process's own.
-  SpawnAttributes attributes;
+  tagpush::SpawnAttributes attributes;
   sigset_t pipe_signal;
   sigemptyset(&pipe_signal);
   sigaddset(&pipe_signal, SIGPIPE);
@@ -185,8 +168,8 @@ ChildResult run_child(const std::vector<std::string>& argv,
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &saved);
   } else {
-    posix_spawnattr_setsigdefault(&attributes.attributes, &pipe_signal);
-    posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigdefault(attributes.get(), &pipe_signal);
+    posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF);
   }
 
   // posix_spawnp would search this process's PATH: look the name up in the child's instead.
@@ -212,8 +195,8 @@ ChildResult run_child(const std::vector<std::string>& argv,
   }
 
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program.c_str(), &files.actions, &attributes.attributes, argp.data(),
-                         envp.data());
+  int rc =
+      ::posix_spawn(&pid, program.c_str(), files.get(), attributes.get(), argp.data(), envp.data());
   if (options.sigpipe_ignored) ::sigaction(SIGPIPE, &saved, nullptr);
   if (rc != 0) {
     throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
