@@ -1,7 +1,8 @@
-// The UTF-8 decoders, the validity test, trimming, upper-casing and the escaping of control
-// characters, on any bytes. Decoded text is valid UTF-8 by a checker of its own; valid input passes
-// unchanged; the two decoders differ only in the replacement characters; trimming leaves a piece of
-// the input with no white space at either end and removes nothing but white space.
+// The UTF-8 decoders, the validity test, trimming, upper-casing and the escaping of device text,
+// on any bytes. Decoded text is valid UTF-8 by a checker of its own; valid input passes unchanged;
+// the two decoders differ only in the replacement characters; trimming leaves a piece of the input
+// with no white space at either end and removes nothing but white space; escaped text is valid
+// UTF-8 with no C0 or C1 control, DEL, line separator or direction mark left in it.
 #include <string>
 #include <string_view>
 
@@ -50,16 +51,33 @@ void check_upper(std::string_view bytes) {
   require(upper == tagpush::fuzz::upper_ascii(bytes), "upper-casing touches ASCII letters only");
 }
 
-// Text from a device, escaped for a report line: no control character is left, and the text
-// without controls passes unchanged.
+// Whether a UTF-16 unit is a character that escaping must not let through: a C0 or C1 control,
+// DEL, a line or paragraph separator, or a bidirectional formatting character. All of them are in
+// the Basic Multilingual Plane, so a surrogate unit is never one.
+bool is_forbidden(unsigned unit) {
+  return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x061C || unit == 0x200E ||
+         unit == 0x200F || (unit >= 0x2028 && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
+}
+
+bool has_forbidden(std::string_view utf8) {
+  std::string units = tagpush::fuzz::to_utf16le(utf8);
+  for (size_t i = 0; i + 1 < units.size(); i += 2) {
+    unsigned unit = static_cast<unsigned char>(units[i]) |
+                    (static_cast<unsigned>(static_cast<unsigned char>(units[i + 1])) << 8);
+    if (is_forbidden(unit)) return true;
+  }
+  return false;
+}
+
+// Text from a device, escaped for a report line: valid UTF-8 with no control, separator or
+// direction mark left, and valid text without any of them passes unchanged.
 void check_escape(std::string_view bytes) {
   std::string escaped = tagpush::text::escape_controls(bytes);
-  bool has_control = false;
-  for (char c : bytes) has_control |= static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-  for (char c : escaped) {
-    require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "escaping leaves no control");
-  }
-  require(has_control || escaped == bytes, "text without controls is not changed");
+  require(tagpush::fuzz::is_utf8(escaped), "escaped text is valid UTF-8");
+  require(!has_forbidden(escaped), "escaping leaves no control, separator or direction mark");
+  bool plain = tagpush::fuzz::is_utf8(bytes) && !has_forbidden(bytes);
+  require(!plain || escaped == bytes, "text with nothing to escape is not changed");
+  require(plain || escaped != bytes, "text with something to escape is changed");
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // The reports on a printer's Wi-Fi replies. Each report is the reply with marker texts deleted:
 // the bytes that remain keep their order, only whole markers' worth of bytes go, and valid UTF-8
-// stays valid. A connection reply holding "0.0.0.0" gives no report. The input is the reply, and
-// after a NUL byte the Wi-Fi password: a connection report never shows it.
+// stays valid. The input is the reply's bytes, and after a NUL byte the Wi-Fi password. A
+// connection reply holding "0.0.0.0" gives no report, whatever the password (the outcome is
+// decided on the reply as the printer sent it); a connection report never shows the password,
+// neither its bytes nor its text as decoded.
 #include "wifi/wifi_replies.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -29,29 +33,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view password =
       reply.size() < input.size() ? input.substr(reply.size() + 1) : std::string_view();
 
-  // Without a password to hide, the report is the reply with its markers deleted.
+  constexpr std::string_view kHead = "Connected to ";
+  const bool no_address = reply.find("0.0.0.0") != std::string_view::npos;
+
+  // Without a password to hide, the report is the reply as text with its markers deleted.
+  std::string text = tagpush::text::reply_text(reply);
   std::optional<std::string> connected = tagpush::wifi::connection_report(reply, "");
-  require(connected.has_value() == (reply.find("0.0.0.0") == std::string_view::npos),
+  require(connected.has_value() != no_address,
           "no connection report exactly when the printer got no address");
   if (connected) {
-    constexpr std::string_view kHead = "Connected to ";
     require(connected->starts_with(kHead), "a connection report begins \"Connected to \"");
     std::string_view rest = std::string_view(*connected).substr(kHead.size());
-    check_deletion(rest, reply);
-    size_t removed = reply.size() - rest.size();
-    size_t resets = count_occurrences(reply, "WIRESET");
+    check_deletion(rest, text);
+    size_t removed = text.size() - rest.size();
+    size_t resets = count_occurrences(text, "WIRESET");
     require(removed >= 7 * resets && (removed - 7 * resets) % 4 == 0,
             "the connection report deletes the echoes and then whole \"+OK=\" markers");
   }
 
-  // A password that shares no character with its stand-in can never be seen in the report.
-  if (!password.empty() && password.find('*') == std::string_view::npos) {
+  // With a password, the outcome is the same: it is decided on the reply as sent, never on a
+  // reply whose password is hidden. A password that shares no character with its stand-in can
+  // never be seen in the report, as bytes or as the decoder gives it.
+  if (!password.empty()) {
     std::optional<std::string> hidden = tagpush::wifi::connection_report(reply, password);
-    if (hidden) {
-      std::string_view rest =
-          std::string_view(*hidden).substr(std::string_view("Connected to ").size());
+    require(hidden.has_value() != no_address,
+            "the password never changes whether the printer got an address");
+    if (hidden && password.find('*') == std::string_view::npos) {
+      require(hidden->starts_with(kHead), "a connection report begins \"Connected to \"");
+      std::string_view rest = std::string_view(*hidden).substr(kHead.size());
       require(rest.find(password) == std::string_view::npos,
               "a connection report never shows the password");
+      require(rest.find(tagpush::text::decode_utf8_replacing(password)) == std::string_view::npos,
+              "a connection report never shows the password as decoded");
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include "cli/raw_command_mode.h"
 #include "cli/usb_file_mode.h"
+#include "common/exit_status.h"
 #include "common/output.h"
 #include "net/network_mode.h"
 #include "usb/discovery.h"
@@ -20,7 +21,7 @@ int dispatch(const Args& args) {
 
   if (printers.empty() && !args.ip) {
     report("No matching printer found.");
-    return 1;
+    return exit_status::kFailed;
   }
   if (args.ip) return net::run_network_mode(*args.ip, args.file);
   // From here on the printer list holds at least one printer.
@@ -28,7 +29,7 @@ int dispatch(const Args& args) {
   if (args.wifi) return wifi::run_wifi_mode(*args.wifi, printers);
   if (args.command) return run_raw_command_mode(printers, (*args.command)[0], (*args.command)[1]);
   report("Please use tagpush -h for instructions");
-  return 0;
+  return exit_status::kDone;
 }
 
 }  // namespace tagpush::cli

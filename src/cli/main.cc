@@ -9,26 +9,23 @@
 #include "cli/help.h"
 #include "cli/options.h"
 #include "cli/parser.h"
+#include "common/exit_status.h"
 #include "common/output.h"
 #include "common/standard_streams.h"
 
 namespace {
-
-// Exit statuses besides 0 and the modes' own 1.
-constexpr int kRefused = 2;
-constexpr int kUncaughtFailure = 3;
 
 int run(const std::vector<std::string>& words) {
   using namespace tagpush::cli;
   ParseResult parsed = parse(words);
   if (std::holds_alternative<HelpRequested>(parsed)) {
     tagpush::write_output(help_screen());
-    return 0;
+    return tagpush::exit_status::kDone;
   }
   if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
     tagpush::write_error(usage_line() + "\n" + std::string(kProgramName) +
                          ": error: " + refusal->message + "\n");
-    return kRefused;
+    return tagpush::exit_status::kRefused;
   }
   return dispatch(std::get<Args>(parsed));
 }
@@ -44,5 +41,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     tagpush::write_error("tagpush: unknown failure\n");
   }
-  return kUncaughtFailure;
+  return tagpush::exit_status::kUncaughtFailure;
 }

@@ -110,6 +110,23 @@ bool is_space_at(std::string_view text, size_t pos, size_t length) {
          is_space(code_point_at(text, pos, length));
 }
 
+// The C1 controls, and the characters that break a line or reorder its text when a terminal
+// shows it: the line and paragraph separators and the bidirectional formatting characters.
+bool is_c1_or_layout_control(char32_t cp) {
+  return (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+         cp == 0x2028 || cp == 0x2029 || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069);
+}
+
+// Appends `\{letter}` and `digits` lower-case hex digits of `value`.
+void append_hex_escape(std::string& out, char letter, char32_t value, int digits) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  out += '\\';
+  out += letter;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+    out += kHexDigits[(value >> shift) & 0xF];
+}
+
 }  // namespace
 
 std::string decode_utf8_replacing(std::string_view bytes) {
@@ -173,6 +190,10 @@ std::string trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+std::string reply_text(std::string_view bytes) {
+  return trim(decode_utf8_replacing(bytes));
+}
+
 std::string to_upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -199,27 +220,36 @@ std::string replace_all(std::string_view text, std::string_view what, std::strin
 }
 
 std::string escape_controls(std::string_view text) {
-  static constexpr char kHexDigits[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
-  // Bytes of multi-byte UTF-8 sequences are all 0x80 and above, so a byte-wise test sees only
-  // the one-byte controls. A backslash stays as it is: it can make a field ambiguous to read,
-  // but it cannot end a line or reach the terminal as a control.
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      out += "\\x";
-      out += kHexDigits[byte >> 4];
-      out += kHexDigits[byte & 0x0F];
+  // A backslash stays as it is: it can make a field ambiguous to read, but it cannot end a line
+  // or reach the terminal as a control.
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t invalid = 0;
+    size_t length = valid_sequence_at(text, pos, invalid);
+    if (length == 0) {
+      // A stray byte of 0x80-0x9F is a C1 control to a terminal that reads 8-bit bytes.
+      for (size_t i = 0; i < invalid; ++i)
+        append_hex_escape(out, 'x', static_cast<unsigned char>(text[pos + i]), 2);
+      pos += invalid;
+      continue;
     }
+    char32_t cp = code_point_at(text, pos, length);
+    if (cp == '\n') {
+      out += "\\n";
+    } else if (cp == '\r') {
+      out += "\\r";
+    } else if (cp == '\t') {
+      out += "\\t";
+    } else if (cp < 0x20 || cp == 0x7F) {
+      append_hex_escape(out, 'x', cp, 2);
+    } else if (is_c1_or_layout_control(cp)) {
+      append_hex_escape(out, 'u', cp, 4);
+    } else {
+      out.append(text.substr(pos, length));
+    }
+    pos += length;
   }
   return out;
 }

@@ -23,6 +23,9 @@ std::optional<std::string> decode_utf16le(std::string_view bytes);
 /// other white-space code points) from both ends of a UTF-8 text.
 std::string trim(std::string_view text);
 
+/// A printer's USB reply as text: decoded as UTF-8 with U+FFFD for invalid bytes, then trimmed.
+std::string reply_text(std::string_view bytes);
+
 /// Upper-cases the ASCII letters of a UTF-8 text; other characters stay as they are.
 std::string to_upper(std::string_view text);
 
@@ -33,9 +36,13 @@ std::string remove_all(std::string_view text, std::string_view what);
 /// replaces nothing.
 std::string replace_all(std::string_view text, std::string_view what, std::string_view with);
 
-/// Shows the control characters U+0000-U+001F and U+007F of a text as escapes: `\n`, `\r`,
-/// `\t`, any other as `\x` and two lower-case hex digits; every other byte stays as it is.
-/// For device texts placed in report lines, so that they cannot start a line or drive a terminal.
+/// Shows what could drive a terminal or break or reorder a line as escapes: `\n`, `\r`, `\t`;
+/// any other C0 control and DEL as `\x` and two lower-case hex digits; the C1 controls
+/// (U+0080-U+009F), the line and paragraph separators (U+2028, U+2029) and the bidirectional
+/// formatting characters (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) as `\u` and four
+/// lower-case hex digits; a byte that is not part of valid UTF-8 as `\x` and two hex digits.
+/// Everything else stays as it is. For device texts placed in report lines, so that they cannot
+/// start a line, reorder it or drive a terminal.
 std::string escape_controls(std::string_view text);
 
 /// Tells whether `what` occurs in `text`.

@@ -130,7 +130,7 @@ void send_command(Device& device, std::string_view command) {
   report("Sent to printer: " + printer_label(device));
 }
 
-std::string read_response(Device& device, int timeout_ms) {
+std::string read_reply_bytes(Device& device, int timeout_ms) {
   // libusb reads a limit of 0 as none at all, under which a silent printer is waited for forever.
   if (timeout_ms <= 0) throw Error("the time limit of a read must be at least 1 ms");
   std::optional<Endpoint> endpoint = active_endpoint(device, Direction::kIn);
@@ -139,14 +139,17 @@ std::string read_response(Device& device, int timeout_ms) {
   const std::size_t packet =
       endpoint->max_packet_size != 0 ? endpoint->max_packet_size : kFallbackPacketSize;
   std::vector<unsigned char> buffer(packet);
-  std::string reply = collect_reply([&] {
+  return collect_reply([&] {
     int received = 0;
     int code = transfer(device, *endpoint, buffer.data(), packet, received,
                         static_cast<unsigned int>(timeout_ms));
     return ReadOutcome{code, std::string(reinterpret_cast<const char*>(buffer.data()),
                                          static_cast<std::size_t>(received))};
   });
-  return text::trim(text::decode_utf8_replacing(reply));
+}
+
+std::string read_response(Device& device, int timeout_ms) {
+  return text::reply_text(read_reply_bytes(device, timeout_ms));
 }
 
 }  // namespace tagpush::usb

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "common/exit_status.h"
 #include "common/output.h"
 #include "common/text.h"
 #include "printer/commands.h"
@@ -41,13 +42,13 @@ void complain(const std::string& line) {
 int join_network(usb::Device& printer, std::string_view ssid, std::string_view password) {
   usb::send_command(printer, printer::connection_script(ssid, password));
   std::optional<std::string> connected =
-      connection_report(usb::read_response(printer, kConnectTimeoutMs), password);
+      connection_report(usb::read_reply_bytes(printer, kConnectTimeoutMs), password);
   if (!connected) {
     report("Failed to connect to " + text::escape_controls(usb::read_product_name(printer)));
-    return 1;
+    return exit_status::kFailed;
   }
   report(*connected);
-  return 0;
+  return exit_status::kDone;
 }
 
 int carry_out(Action action, const std::vector<std::string>& wifi, usb::Device& printer) {
@@ -61,11 +62,11 @@ int carry_out(Action action, const std::vector<std::string>& wifi, usb::Device& 
     case Action::kScan:
       usb::send_command(printer, printer::kWifiScan);
       report(scan_report(usb::read_response(printer, kScanTimeoutMs)));
-      return 0;
+      return exit_status::kDone;
     case Action::kGetIp:
       usb::send_command(printer, printer::kWifiGetIp);
       report(address_report(usb::read_response(printer, kGetIpTimeoutMs)));
-      return 0;
+      return exit_status::kDone;
     case Action::kAutoconnect: {
       // Both lookups come before anything is sent, so a failing one leaves the printer alone.
       std::optional<std::string> ssid = get_ssid();
@@ -73,7 +74,7 @@ int carry_out(Action action, const std::vector<std::string>& wifi, usb::Device& 
       return join_network(printer, *ssid, password);
     }
   }
-  return 0;
+  return exit_status::kDone;
 }
 
 }  // namespace
@@ -81,7 +82,7 @@ int carry_out(Action action, const std::vector<std::string>& wifi, usb::Device& 
 int run_wifi_mode(const std::vector<std::string>& wifi, std::vector<usb::Device>& printers) {
   if (printers.size() != 1) {
     report("Please only have one printer connected via USB!");
-    return 1;
+    return exit_status::kFailed;
   }
   usb::Device& printer = printers.front();
   // Not guarded: a printer whose serial cannot be read ends the run.
@@ -92,18 +93,18 @@ int run_wifi_mode(const std::vector<std::string>& wifi, std::vector<usb::Device>
   if (!action) {
     complain("Unknown Wi-Fi action: " + std::string(name));
     complain("Wi-Fi actions: connect SSID PASSWORD, scan, getip, autoconnect");
-    return 2;
+    return exit_status::kRefused;
   }
   if (!printer::has_wifi(serial)) {
     report("Printer " + text::escape_controls(usb::read_product_name(printer)) + " has no Wi-Fi");
-    return 1;
+    return exit_status::kFailed;
   }
 
   try {
     return carry_out(*action, wifi, printer);
   } catch (const Error& error) {
     usb::report_send_failure(printer, error.what());
-    return 1;
+    return exit_status::kFailed;
   }
 }
 

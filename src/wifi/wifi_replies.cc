@@ -5,16 +5,20 @@
 
 namespace tagpush::wifi {
 
-std::optional<std::string> connection_report(std::string_view reply, std::string_view password) {
-  // The password is hidden in the reply as the printer sent it, before anything else looks at
-  // it: a removal could otherwise split an echoed password whose text holds a marker ("ab+OK=cd"
-  // would show as "abcd"), and the password's own text cannot pass for "0.0.0.0". A removal can
-  // also join two pieces into the password ("S3cr+OK=et"), so the result is searched once more.
-  std::string hidden = text::replace_all(reply, password, kHiddenPassword);
-  if (text::contains(hidden, printer::kNoAddress)) return std::nullopt;
-  std::string shown =
-      text::remove_all(text::remove_all(hidden, printer::kResetEcho), printer::kValueMarker);
-  return "Connected to " + text::replace_all(shown, password, kHiddenPassword);
+std::optional<std::string> connection_report(std::string_view reply_bytes,
+                                             std::string_view password) {
+  // Whether the printer got an address is its own answer, read before anything is hidden: a
+  // password such as "0" must not turn "+OK=0.0.0.0" into a success.
+  if (text::contains(text::reply_text(reply_bytes), printer::kNoAddress)) return std::nullopt;
+  // The password is hidden first in the bytes as they came: decoding would change an echo that is
+  // not valid UTF-8 and trimming would cut a password's own white space at the reply's end, and a
+  // removal could split an echo whose text holds a marker ("ab+OK=cd" would show as "abcd").
+  std::string shown = text::reply_text(text::replace_all(reply_bytes, password, kHiddenPassword));
+  shown = text::remove_all(text::remove_all(shown, printer::kResetEcho), printer::kValueMarker);
+  // A removal can also join two pieces into the password ("S3cr+OK=et"). The text is valid UTF-8
+  // by now, so the password is looked for as the decoder gives it.
+  return "Connected to " +
+         text::replace_all(shown, text::decode_utf8_replacing(password), kHiddenPassword);
 }
 
 std::string scan_report(std::string_view reply) {

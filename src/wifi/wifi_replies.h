@@ -10,11 +10,13 @@ namespace tagpush::wifi {
 /// What stands in a printed reply for each occurrence of the Wi-Fi password.
 inline constexpr std::string_view kHiddenPassword = "********";
 
-/// The report on a reply to the connection script, with every occurrence of `password` (when
-/// not empty) shown as kHiddenPassword: no value when the reply holds "0.0.0.0" anywhere (the
-/// printer got no address), else "Connected to " and the reply without its "WIRESET" echo and
-/// then without "+OK=", nothing trimmed.
-std::optional<std::string> connection_report(std::string_view reply, std::string_view password);
+/// The report on a reply to the connection script, given as the bytes the printer sent: no value
+/// when the reply holds "0.0.0.0" anywhere (the printer got no address), else "Connected to " and
+/// the reply as text (text::reply_text) without its "WIRESET" echo and then without "+OK=",
+/// nothing trimmed after. The outcome is decided on the reply as sent; only the text shown has
+/// every occurrence of `password` (when not empty) replaced by kHiddenPassword.
+std::optional<std::string> connection_report(std::string_view reply_bytes,
+                                             std::string_view password);
 
 /// A scan reply without every "+IND=SCAN", then without every "+OK".
 std::string scan_report(std::string_view reply);

@@ -44,6 +44,35 @@ TEST(DeviceText, FailureLinesShowTheProductEscaped) {
                                 ", Serial=K1W\nFailed to connect to " + kShownProduct + "\n");
 }
 
+// A C1 control (U+009B, a CSI to some terminals) and a right-to-left override (U+202E, which
+// would show the rest of the line reversed) in the product name; the reply printed after it
+// keeps the same characters as the printer sent them.
+TEST(DeviceText, C1AndBidiControlsInAUsbStringAreShownEscaped) {
+  const std::string product =
+      "Label\xC2\x9B"
+      "31m \xE2\x80\xAEretnirP";
+  const std::string shown = "Label\\u009b31m \\u202eretnirP";
+  TempFile label("^XA^XZ\n");
+  sim::RunResult sent = tagpush({printer("K1\xE2\x80\xA8"
+                                         "2",
+                                         product)},
+                                {"-f", label.path()});
+  EXPECT_EQ(sent.exit_status, 0) << sent.err;
+  EXPECT_EQ(sent.out, "Sent 7 bytes to printer: " + shown + ", Serial=K1\\u20282\n");
+
+  sim::UsbPrinterSpec replying = printer("K1", product);
+  replying.replies = {answer({packet("a\xC2\x9B"
+                                     "1mb\xE2\x80\xAE"
+                                     "c"),
+                              zero_length()})};
+  sim::RunResult run = tagpush({replying}, {"-command", "~HS", "500"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, "Sent to printer: " + shown +
+                         ", Serial=K1\na\xC2\x9B"
+                         "1mb\xE2\x80\xAE"
+                         "c\n");
+}
+
 // The reply is the user's data: its controls reach standard output as the printer sent them,
 // while the report line before it shows the product escaped.
 TEST(DeviceText, ARawCommandReplyStaysAsSent) {

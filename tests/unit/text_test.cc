@@ -148,10 +148,36 @@ TEST(TextEscape, ShowsControlCharactersAsEscapes) {
       {"nul\0end"s, "nul\\x00end"},
       {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
       {" ~", " ~"},  // 0x20 and 0x7E stay
-      {"caf\xC3\xA9 \xE2\x82\xAC \xC2\x85",
-       "caf\xC3\xA9 \xE2\x82\xAC \xC2\x85"},  // multi-byte stays
-      {"back\\slash", "back\\slash"},         // a backslash is not escaped
+      {"caf\xC3\xA9 \xE2\x82\xAC \xC2\xA0 \xF0\x9F\x96\xA8",
+       "caf\xC3\xA9 \xE2\x82\xAC \xC2\xA0 \xF0\x9F\x96\xA8"},  // other multi-byte text stays
+      {"back\\slash", "back\\slash"},                          // a backslash is not escaped
       {"", ""},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(escape_controls(text), shown) << shown;
+}
+
+// The C1 controls and the characters that break a line or reorder it, at the edges of their
+// ranges and next to them; and bytes that are not UTF-8, which an 8-bit terminal reads as C1.
+TEST(TextEscape, ShowsC1AndLayoutControlsAsEscapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xC2\x80 \xC2\x85 \xC2\x9B[2J \xC2\x9F", "\\u0080 \\u0085 \\u009b[2J \\u009f"},
+      {"\xC2\xA0\xC2\xBF", "\xC2\xA0\xC2\xBF"},  // U+00A0 and U+00BF are text
+      {"a\xE2\x80\xA8"
+       "b\xE2\x80\xA9"
+       "c",
+       "a\\u2028b\\u2029c"},
+      {"\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C", "\\u200e\\u200f\\u061c"},
+      {"\xE2\x80\xAA\xE2\x80\xAE"
+       "dcba",
+       "\\u202a\\u202edcba"},
+      {"\xE2\x81\xA6\xE2\x81\xA9", "\\u2066\\u2069"},
+      // Just outside the ranges: U+200D, U+2027, U+202F, U+2065, U+206A stay.
+      {"\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+       "\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+      {"\x9B"
+       "2J \xFF \xC2",
+       "\\x9b2J \\xff \\xc2"},
+      {"\xE2\x80 end", "\\xe2\\x80 end"},  // a cut sequence: each byte on its own
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(escape_controls(text), shown) << shown;
 }

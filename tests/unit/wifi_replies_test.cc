@@ -18,23 +18,38 @@ TEST(WifiReplies, ConnectionReport) {
       {"WIRE+OK=SET", "Connected to WIRESET"},
       {"+OK+OK==10.1.1.1", "Connected to +OK=10.1.1.1"},
       {"+OK=WIRESET10.2.2.2", "Connected to 10.2.2.2"},
+      // The reply comes as bytes: decoded (U+FFFD for what is not UTF-8) and trimmed here.
+      {" \r\n+OK=10.3.3.3\r\n\x01 ", "Connected to 10.3.3.3\r\n\x01"},
+      {"+OK=\xe9\r\nWIRESET\r\n", "Connected to \xef\xbf\xbd\r\n"},
   };
   for (const auto& [reply, report] : cases)
     EXPECT_EQ(connection_report(reply, ""), report) << reply;
 }
 
-// An echoed password is hidden wherever it shows, also where the marker removals would cut it
-// apart or join it from pieces.
+// An echoed password is hidden wherever it shows: in the bytes as they came (before decoding and
+// trimming), and where the marker removals would cut it apart or join it from pieces. Whether
+// the printer got an address is decided on the reply as sent, whatever the password.
 TEST(WifiReplies, ConnectionReportHidesThePassword) {
   const std::tuple<std::string, std::string, std::optional<std::string>> cases[] = {
       {"pw1", "WIFI \"pw1\", pw1+OK=10.0.0.9", "Connected to WIFI \"********\", ********10.0.0.9"},
       {"ab+OK=cd", "echo ab+OK=cd +OK=10.0.0.9", "Connected to echo ******** 10.0.0.9"},
       {"abWIRESETcd", "abWIRESETcd", "Connected to ********"},
       {"S3cret", "S3c+OK=ret 10.0.0.9", "Connected to ******** 10.0.0.9"},
-      {"10.0.0.0.0", "+OK=10.0.0.0.0", "Connected to ********"},  // its own text is no verdict
-      {"x", "+OK=0.0.0.0 x", std::nullopt},
-      {"", "+OK=10.0.0.9", "Connected to 10.0.0.9"},  // an empty password hides nothing
       {"aa", "aaa", "Connected to ********a"},
+      {"", "+OK=10.0.0.9", "Connected to 10.0.0.9"},  // an empty password hides nothing
+      // Not valid UTF-8: hidden before the decoder turns the byte into U+FFFD.
+      {"p\xe9ss", "+OK=p\xe9ss 10.0.0.9", "Connected to ******** 10.0.0.9"},
+      {"p\xe9ss", "+OK=p\xe9s+OK=s 10.0.0.9", "Connected to ******** 10.0.0.9"},
+      // White space of the password's own, at either end of the reply: hidden before trimming.
+      {"horse ", "10.0.0.9 horse ", "Connected to 10.0.0.9 ********"},
+      {" horse", " horse 10.0.0.9", "Connected to ******** 10.0.0.9"},
+      {"\thorse\n", "\thorse\n", "Connected to ********"},
+      // The printer's "0.0.0.0" is its answer, even where the password's text makes it up.
+      {"0", "+OK=0.0.0.0", std::nullopt},
+      {"0.0", "+OK=0.0.0.0\r\nWIRESET", std::nullopt},
+      {"x", "+OK=0.0.0.0 x", std::nullopt},
+      {"10.0.0.0.0", "+OK=10.0.0.0.0", std::nullopt},
+      {"0", "+OK=10.0.0.9", "Connected to 1********.********.********.9"},
   };
   for (const auto& [password, reply, report] : cases) {
     EXPECT_EQ(connection_report(reply, password), report) << reply;
