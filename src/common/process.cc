@@ -15,6 +15,7 @@
 #include "common/cloexec_pipe.h"
 #include "common/error.h"
 #include "common/spawn_handles.h"
+#include "common/stop_signals.h"
 #include "common/unique_fd.h"
 
 extern char** environ;
@@ -47,54 +48,82 @@ void check(int error, std::string_view name) {
   if (error) throw start_failure(name, std::strerror(error));
 }
 
-int wait_for(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      throw Error(std::string("Cannot wait for a program: ") + std::strerror(errno));
-    }
-  }
+int status_of(int status) {
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
 }
 
 // A started program and the read end of its output pipe. Unless finish() ran, going away closes
 // the pipe, kills the program and reaps it: a program blocked on a full pipe is never waited for
-// while the pipe is still held, and none is left behind as a zombie.
+// while the pipe is still held, and none is left behind as a zombie. A stop signal that comes
+// while the program runs ends it the same way before this program ends by that signal, so that
+// none is left running either.
 class RunningProgram {
  public:
-  RunningProgram(pid_t pid, UniqueFd output) : pid_(pid), output_(std::move(output)) {}
-  ~RunningProgram() {
-    if (pid_ < 0) return;
-    output_.reset();
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  RunningProgram(pid_t pid, UniqueFd output, StopSignals& stop)
+      : pid_(pid), output_(std::move(output)), stop_(stop) {}
+  ~RunningProgram() { end(); }
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
+
+  /// Waits until the output pipe can be read.
+  void wait_for_output() {
+    for (;;) {
+      stop_if_asked();
+      if (stop_.wait(output_.get())) return;
+    }
+  }
 
   int output() const { return output_.get(); }
 
   /// Closes the pipe, then waits for the program to end; gives its status.
   int finish() {
     output_.reset();
-    pid_t pid = std::exchange(pid_, -1);
-    return wait_for(pid);
+    for (;;) {
+      stop_if_asked();
+      int status = 0;
+      pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        pid_ = -1;
+        return status_of(status);
+      }
+      if (done < 0 && errno != EINTR) {
+        throw Error(std::string("Cannot wait for a program: ") + std::strerror(errno));
+      }
+      // Its end comes as SIGCHLD, which wakes the wait.
+      if (done == 0) stop_.wait(-1);
+    }
   }
 
  private:
+  void end() {
+    if (pid_ < 0) return;
+    output_.reset();
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
+  void stop_if_asked() {
+    if (stop_.received() == 0) return;
+    end();
+    stop_.end_by_received_signal();
+  }
+
   pid_t pid_;
   UniqueFd output_;
+  StopSignals& stop_;
 };
 
 // Reads a program's output to its end; throws past kLargestOutput or on a failed read.
-std::string read_to_end(int fd, std::string_view name) {
+std::string read_to_end(RunningProgram& program, std::string_view name) {
   std::string output;
   char buffer[1 << 14];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    program.wait_for_output();
+    ssize_t n = ::read(program.output(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw Error("Cannot read the output of " + std::string(name) + ": " + std::strerror(errno));
@@ -161,14 +190,21 @@ Outcome run(std::string_view name, const std::vector<std::string>& arguments,
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  // Held off from here until the program is reaped (see StopSignals).
+  StopSignals stop;
+
   // This program ignores SIGPIPE (its own standard output reports a closed pipe as a failed
-  // write); the programs it starts get the default disposition back.
+  // write); the programs it starts get the default disposition back, and the signal mask that
+  // was in force before the stop signals were held off.
   SpawnAttributes attributes;
   sigset_t default_signals;
   sigemptyset(&default_signals);
   sigaddset(&default_signals, SIGPIPE);
   check(::posix_spawnattr_setsigdefault(attributes.get(), &default_signals), name);
-  check(::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF), name);
+  check(::posix_spawnattr_setsigmask(attributes.get(), &stop.original_mask()), name);
+  check(
+      ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
+      name);
 
   pid_t pid = 0;
   check(::posix_spawn(&pid, path->c_str(), actions.get(), attributes.get(), argv.data(), environ),
@@ -176,9 +212,9 @@ Outcome run(std::string_view name, const std::vector<std::string>& arguments,
   // Our copy of the write end must go, or the read below never sees the end of the output.
   write_end.reset();
 
-  RunningProgram program_run(pid, std::move(read_end));
+  RunningProgram program_run(pid, std::move(read_end), stop);
   Outcome outcome;
-  outcome.output = read_to_end(program_run.output(), name);
+  outcome.output = read_to_end(program_run, name);
   outcome.status = program_run.finish();
   return outcome;
 }

@@ -81,9 +81,9 @@ bool drain(pid_t pid, Fd& out_fd, Fd& err_fd, std::string& out, std::string& err
 }
 
 /// Waits for `pid` to end, killing it once `deadline` passes; its exit status as RunResult has it.
-/// `usage` receives the child's resource use.
-int wait_for(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& killed,
-             rusage& usage) {
+/// `usage` receives the child's resource use, `signal` the signal that ended it (0 for none).
+int wait_for(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& killed, rusage& usage,
+             int& signal) {
   int status = 0;
   while (true) {
     pid_t done = ::wait4(pid, &status, killed ? 0 : WNOHANG, &usage);
@@ -99,7 +99,10 @@ int wait_for(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& ki
     }
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  if (WIFSIGNALED(status)) {
+    signal = WTERMSIG(status);
+    return 128 + signal;
+  }
   return -1;
 }
 
@@ -157,20 +160,24 @@ ChildResult run_child(const std::vector<std::string>& argv,
     }
   }
   // A disposition of SIG_IGN is inherited through exec; SIG_DFL is asked for explicitly, so that
-  // the child's start does not depend on this process's own.
+  // the child's start does not depend on this process's own (a suite started in the background
+  // by a shell ignores SIGINT, for one).
   tagpush::SpawnAttributes attributes;
-  sigset_t pipe_signal;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t default_signals;
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGINT);
+  sigaddset(&default_signals, SIGTERM);
+  sigaddset(&default_signals, SIGHUP);
   struct sigaction ignore {
   }, saved{};
   if (options.sigpipe_ignored) {
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &saved);
   } else {
-    posix_spawnattr_setsigdefault(attributes.get(), &pipe_signal);
-    posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF);
+    sigaddset(&default_signals, SIGPIPE);
   }
+  posix_spawnattr_setsigdefault(attributes.get(), &default_signals);
+  posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF);
 
   // posix_spawnp would search this process's PATH: look the name up in the child's instead.
   std::string program = argv[0];
@@ -213,7 +220,7 @@ ChildResult run_child(const std::vector<std::string>& argv,
   bool killed = false;
   if (options.capture) killed = drain(pid, out_read, err_read, result.out, result.err, deadline);
   rusage usage{};
-  result.exit_status = wait_for(pid, deadline, killed, usage);
+  result.exit_status = wait_for(pid, deadline, killed, usage, result.signal);
   result.max_rss_kib = usage.ru_maxrss;
   result.killed_for_time = killed;
   return result;

@@ -11,6 +11,7 @@ namespace sim {
 /// How a child ended and what it wrote.
 struct ChildResult {
   int exit_status = -1;  ///< the exit status, or 128 + signal number when killed by a signal
+  int signal = 0;        ///< the signal that ended it, 0 when it exited
   std::string out;       ///< its standard output, when captured
   std::string err;       ///< its standard error, when captured
   bool killed_for_time = false;  ///< it ran past the time limit and was killed

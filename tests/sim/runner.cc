@@ -42,6 +42,7 @@ RunResult run(const std::vector<UsbPrinterSpec>& printers, const std::vector<std
   ChildResult ended = run_child(argv, testbed_environment(env, testbed.root_dir()), child);
   RunResult result;
   result.exit_status = ended.exit_status;
+  result.signal = ended.signal;
   result.max_rss_kib = ended.max_rss_kib;
   result.out = std::move(ended.out);
   result.err = std::move(ended.err);

@@ -14,6 +14,7 @@ namespace sim {
 /// The outcome of one run.
 struct RunResult {
   int exit_status = -1;  ///< the exit status, or 128 + signal number when killed by a signal
+  int signal = 0;        ///< the signal that ended it, 0 when it exited
   std::string out;       ///< everything the command wrote to standard output
   std::string err;       ///< everything the command wrote to standard error
   std::vector<UsbPrinterRecord> printers;  ///< one record per printer, in the order given

@@ -1,0 +1,65 @@
+// A stop signal (SIGTERM, SIGINT) that reaches tagpush while a host tool runs: the tool is ended
+// and reaped first, then tagpush ends by that signal, so no tool is left running on its own.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "wifi_test_support.h"
+
+namespace {
+
+using namespace wifi_e2e;
+
+// Whether a process with this id still exists (a zombie counts: it is not reaped yet).
+bool exists(pid_t pid) {
+  return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+TEST(HostToolSignal, AStopSignalEndsTheRunningToolBeforeTagpush) {
+  struct Case {
+    int signal;
+    const char* name;
+    bool closes_output;  // the tool closes its standard output first, so tagpush waits for its end
+  };
+  const Case cases[] = {
+      {SIGTERM, "TERM", false},
+      {SIGINT, "INT", false},
+      {SIGTERM, "TERM", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.closes_output ? ", output closed" : ""));
+    tools::ToolDir tools;
+    const std::string pid_file = tools.path() + "/tool.pid";
+    // The stand-in for nmcli writes its process id, sends the signal to tagpush (its parent) and
+    // sleeps on under the same process id; its standard error goes elsewhere, so that a tool left
+    // behind cannot hold the run's output open.
+    tools.add_script("nmcli", "echo $$ > '" + pid_file + "'\n" + "kill -" + c.name +
+                                  " $PPID\n"
+                                  "exec /bin/sleep 30 2>/dev/null" +
+                                  (c.closes_output ? " >&-" : "") + "\n");
+
+    sim::RunOptions options;
+    options.time_limit = std::chrono::seconds(25);
+    sim::RunResult result =
+        sim::run({wifi_printer("WIFI", "+OK=10.0.0.9")}, {TAGPUSH_BINARY, "-wifi", "autoconnect"},
+                 {{"PATH", tools.path()}}, options);
+
+    pid_t tool = 0;
+    std::ifstream(pid_file) >> tool;
+    ASSERT_GT(tool, 0) << "the stand-in did not run: " << result.err;
+    const bool left_running = exists(tool);
+    if (left_running) ::kill(tool, SIGKILL);  // leave nothing behind, even when the test fails
+
+    EXPECT_FALSE(left_running) << "the host tool outlived tagpush";
+    EXPECT_EQ(result.signal, c.signal) << "status " << result.exit_status << ": " << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.printers[0].received, "");
+  }
+}
+
+}  // namespace
