@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/file.h"
+#include "file_support.h"
 
 namespace tagpush::cli {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "../e2e/tools/host_tools.h"
 #include "common/error.h"
-#include "common/file.h"
 #include "common/unique_fd.h"
+#include "file_support.h"
 
 namespace tagpush::process {
 namespace {
