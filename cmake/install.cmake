@@ -4,6 +4,8 @@ include(GNUInstallDirs)
 
 install(TARGETS tagpush RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The page's header names the version of project().
+set(TAGPUSH_VERSION ${PROJECT_VERSION})
 configure_file(${PROJECT_SOURCE_DIR}/doc/tagpush.1 ${PROJECT_BINARY_DIR}/tagpush.1 @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tagpush.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

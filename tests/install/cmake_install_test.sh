@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # `cmake --install` into a staging folder puts exactly the expected files in place, for the
-# default prefix and for /usr (where zsh's folder differs), and the installed binary runs.
-# Usage: cmake_install_test.sh BUILD_DIR GOLDEN_HELP [CMAKE]
+# default prefix and for /usr (where zsh's folder differs), the installed binary runs, and the
+# installed man page's header carries the project's version.
+# Usage: cmake_install_test.sh BUILD_DIR GOLDEN_HELP CMAKE VERSION
 set -euo pipefail
 build=$1
 golden=$2
-cmake=${3:-cmake}
+cmake=$3
+version=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -31,6 +33,10 @@ check() {
   [ -x "$stage$prefix/bin/tagpush" ] || fail "the binary is not executable"
   "$stage$prefix/bin/tagpush" --help >"$work/help" || fail "the installed binary's --help failed"
   cmp -s "$work/help" "$golden" || fail "the installed binary's help screen differs from $golden"
+  local header
+  header=$(grep -m1 '^\.TH ' "$stage$prefix/share/man/man1/tagpush.1")
+  [[ $header == *" \"tagpush $version\" "* ]] || fail "the man page's header lacks the version $version: $header"
+  ! grep -q '@[A-Z_]*@' "$stage$prefix/share/man/man1/tagpush.1" || fail "the man page keeps a placeholder"
   # Nothing installed may be writable by others.
   local writable
   writable=$(find "$stage" -perm -o+w)
