@@ -96,12 +96,16 @@ int StopSignals::received() const {
 void StopSignals::end_by_received_signal() {
   int signal = received();
   restore();
-  ::signal(signal, SIG_DFL);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(signal, &default_action, nullptr);
   sigset_t just_this;
   sigemptyset(&just_this);
   sigaddset(&just_this, signal);
   ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
-  ::raise(signal);
+  // Nothing to do when this fails: the exit below ends the program with the signal's status.
+  (void)::raise(signal);
   // Not reached: the default disposition of every stop signal ends the program.
   ::_exit(128 + signal);
 }
