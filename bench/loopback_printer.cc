@@ -50,6 +50,7 @@ struct LoopbackPrinter::Open {
   size_t index = 0;
   std::string first;        // the first line, while it is still coming
   bool first_done = false;  // the first line has been seen (or was too long to be a query)
+  bool query = false;       // its first line was the serial query
 };
 
 LoopbackPrinter::LoopbackPrinter(PrinterSetup setup) : setup_(std::move(setup)) {
@@ -117,12 +118,17 @@ bool LoopbackPrinter::receive(Open& open) {
       open.first.clear();
     }
   }
+  size_t total = 0;
   {
     std::lock_guard lock(mutex_);
-    records_[open.index].bytes += size;
+    total = records_[open.index].bytes += size;
     if (answer) records_[open.index].query = true;
   }
-  if (!answer) return true;
+  if (!answer) {
+    return setup_.close_after_print_bytes == 0 || open.query ||
+           total < setup_.close_after_print_bytes;
+  }
+  open.query = true;
   // The answer is a few bytes: it fits the socket's buffer at once.
   const std::string& text = setup_.serial_answer;
   if (::send(open.fd.get(), text.data(), text.size(), MSG_NOSIGNAL) !=

@@ -21,6 +21,9 @@ struct PrinterSetup {
   /// After the answer: close the connection (true), or stay open and silent until the client
   /// leaves (false).
   bool close_after_answer = true;
+  /// When above 0, a print connection is closed as soon as this many bytes of it have arrived,
+  /// without waiting for the client's end of stream: a printer that closes at once.
+  size_t close_after_print_bytes = 0;
 };
 
 /// What one connection brought, with times on the monotonic clock (now_seconds()).

@@ -142,11 +142,23 @@ void query_end(const Settings& settings, bench::Scratch& scratch) {
   bench::print_target_row("query end: answer's last byte", after_last_byte, "target 110 ms" + note);
 }
 
-// Network print: tagpush against nc -N into the same printer, which closes after its answer.
+// Network print: tagpush against nc -N into the same printer, which closes after its answer and
+// reads print data to the client's end of stream. The last row's printer closes as soon as it
+// has the label, before the client's end of stream: tagpush then waits for that close alone.
 void network(const Settings& settings, bench::Scratch& scratch) {
-  bench::LoopbackPrinter printer(bench::PrinterSetup{});
-  const std::string& ip = printer.address();
-  for (auto [size, full_rounds] : {std::pair{64 * kKiB, 15}, {16 * kMiB, 7}, {256 * kMiB, 3}}) {
+  struct Row {
+    size_t size;
+    int full_rounds;
+    bool closes_at_once;
+  };
+  for (const Row& row : {Row{64 * kKiB, 15, false}, Row{16 * kMiB, 7, false},
+                         Row{256 * kMiB, 3, false}, Row{64 * kKiB, 15, true}}) {
+    const size_t size = row.size;
+    const int full_rounds = row.full_rounds;
+    bench::PrinterSetup setup;
+    if (row.closes_at_once) setup.close_after_print_bytes = size;
+    bench::LoopbackPrinter printer(setup);
+    const std::string& ip = printer.address();
     const std::string label = scratch.label(size);
     Series tagpush, nc;
     const int rounds = settings.rounds(full_rounds);
@@ -166,7 +178,9 @@ void network(const Settings& settings, bench::Scratch& scratch) {
         }
       }
     }
-    bench::print_row("network print " + size_name(size), tagpush, "nc -N", nc, true);
+    bench::print_row(
+        "network print " + size_name(size) + (row.closes_at_once ? ", printer closes at once" : ""),
+        tagpush, "nc -N", nc, true);
   }
 }
 

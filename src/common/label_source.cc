@@ -1,7 +1,6 @@
 #include "common/label_source.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,19 +8,18 @@
 #include <cstring>
 
 #include "common/error.h"
+#include "common/standard_streams.h"
 
 namespace tagpush {
 namespace {
 
 // Held input grows by pieces of this size; a piece is never copied once filled.
 constexpr std::size_t kHeldPieceSize = std::size_t{1} << 20;
+// A streamed file that the sink does not copy itself is read and written in pieces of this size.
+constexpr std::size_t kStreamPieceSize = std::size_t{1} << 16;
 
 Error file_error(int error, const std::string& path) {
   return Error(std::string(std::strerror(error)) + ": '" + path + "'");
-}
-
-Error changed_size_error(const std::string& path) {
-  return Error("the file changed size while it was sent: '" + path + "'");
 }
 
 // One read that is retried when a signal interrupts it; throws on any other failure.
@@ -33,9 +31,39 @@ std::size_t read_some(int fd, char* into, std::size_t most, const std::string& p
   }
 }
 
+// The same at `offset`, leaving the file's own offset alone.
+std::size_t read_at(int fd, char* into, std::size_t most, std::uint64_t offset,
+                    const std::string& path) {
+  for (;;) {
+    ssize_t n = ::pread(fd, into, most, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw file_error(errno, path);
+  }
+}
+
+FileStamp stamp_of(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_size), status.st_mtim, status.st_ctim};
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool same_stamp(const FileStamp& a, const FileStamp& b) {
+  return a.size == b.size && same_time(a.modified, b.modified) && same_time(a.changed, b.changed);
+}
+
+FileStamp stamp_of_open(int fd, const std::string& path) {
+  struct stat status {};
+  if (::fstat(fd, &status) < 0) throw file_error(errno, path);
+  return stamp_of(status);
+}
+
 }  // namespace
 
-const HeldInput Label::kNothingHeld;
+std::uint64_t LabelSink::copy_file(int /*fd*/, std::uint64_t /*size*/) {
+  return 0;
+}
 
 bool needs_line_feed(std::optional<char> last) {
   return !last || *last != '\n';
@@ -44,6 +72,10 @@ bool needs_line_feed(std::optional<char> last) {
 std::string too_large_text(const std::string& path) {
   return "the input is larger than " + std::to_string(kHeldInputLimit >> 20) + " MiB: '" + path +
          "'";
+}
+
+std::string changed_text(const std::string& path) {
+  return "the file changed while it was sent: '" + path + "'";
 }
 
 HeldInput read_held_input(int fd, const std::string& path, std::uint64_t limit) {
@@ -67,68 +99,60 @@ HeldInput read_held_input(int fd, const std::string& path, std::uint64_t limit) 
   return pieces;
 }
 
-Label::Label(std::string path, UniqueFd fd, std::uint64_t size, bool line_feed)
-    : path_(std::move(path)), fd_(std::move(fd)), input_size_(size), line_feed_(line_feed) {}
+Label::Label(std::string path, UniqueFd fd, const FileStamp& stamp, bool line_feed)
+    : path_(std::move(path)),
+      fd_(std::move(fd)),
+      opened_(stamp),
+      input_size_(stamp.size),
+      line_feed_(line_feed) {}
 
 Label::Label(std::string path, const HeldInput& held, bool line_feed)
     : path_(std::move(path)), held_(&held), line_feed_(line_feed) {
   for (const HeldPiece& piece : held) input_size_ += piece.size;
 }
 
-std::size_t Label::read(char* into, std::size_t most) {
-  std::size_t copied = 0;
-  if (offset_ < input_size_) {
-    copied = held_ != nullptr ? read_held(into, most) : read_file(into, most);
-    offset_ += copied;
-    if (offset_ == input_size_ && held_ == nullptr) check_size_unchanged();
+void Label::send(LabelSink& sink) {
+  if (held_ != nullptr) {
+    for (const HeldPiece& piece : *held_) sink.write(piece.view());
+  } else {
+    send_file(sink);
+    // Before the line feed too, so that a file that changed gets nothing added behind it.
+    check_unchanged();
   }
-  if (offset_ == input_size_ && line_feed_ && !line_feed_given_ && copied < most) {
-    into[copied++] = '\n';
-    line_feed_given_ = true;
-  }
-  return copied;
+  if (line_feed_) sink.write("\n");
+  sink.finish();
+  // Again after the finish: until the receiver has every byte, a copy by the kernel may still
+  // be reading the file.
+  if (held_ == nullptr) check_unchanged();
 }
 
-std::size_t Label::read_file(char* into, std::size_t most) {
-  std::size_t wanted =
-      static_cast<std::size_t>(std::min<std::uint64_t>(most, input_size_ - offset_));
-  std::size_t copied = 0;
-  while (copied < wanted) {
-    std::size_t got = read_some(fd_.get(), into + copied, wanted - copied, path_);
-    if (got == 0) fail_changed_size();  // the file ended before its size
-    copied += got;
+void Label::send_file(LabelSink& sink) {
+  std::uint64_t done = std::min(sink.copy_file(fd_.get(), input_size_), input_size_);
+  if (done == input_size_) return;
+  auto buffer = std::make_unique_for_overwrite<char[]>(kStreamPieceSize);
+  while (done < input_size_) {
+    auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kStreamPieceSize, input_size_ - done));
+    std::size_t got = read_at(fd_.get(), buffer.get(), want, done, path_);
+    if (got == 0) fail_short();
+    sink.write({buffer.get(), got});
+    done += got;
   }
-  return copied;
 }
 
-std::size_t Label::read_held(char* into, std::size_t most) {
-  std::size_t copied = 0;
-  while (copied < most && piece_ < held_->size()) {
-    const HeldPiece& piece = (*held_)[piece_];
-    std::size_t n = std::min(most - copied, piece.size - piece_offset_);
-    std::memcpy(into + copied, piece.bytes.get() + piece_offset_, n);
-    copied += n;
-    piece_offset_ += n;
-    if (piece_offset_ == piece.size) {
-      ++piece_;
-      piece_offset_ = 0;
-    }
-  }
-  return copied;
+void Label::fail_short() const {
+  check_unchanged();
+  // Its stamp is the same, yet its content ended early: nothing changed that could be seen.
+  throw Error("the file ended before its reported size: '" + path_ + "'");
 }
 
-void Label::check_size_unchanged() const {
-  if (held_ != nullptr) return;
-  struct stat status {};
-  if (::fstat(fd_.get(), &status) < 0) throw file_error(errno, path_);
-  if (static_cast<std::uint64_t>(status.st_size) != input_size_) fail_changed_size();
-}
-
-void Label::fail_changed_size() const {
-  throw changed_size_error(path_);
+void Label::check_unchanged() const {
+  if (!same_stamp(stamp_of_open(fd_.get(), path_), opened_)) throw Error(changed_text(path_));
 }
 
 Label LabelSource::open() {
+  // Descriptor 0 then stands in on /dev/null, whose empty content must not pass for the input.
+  if (names_closed_standard_input(path_)) throw file_error(EBADF, path_);
   // Input found not to be a regular file is never opened again: a second open of a FIFO would
   // wait for a writer that has gone.
   if (held_failure_) throw Error(*held_failure_);
@@ -141,27 +165,25 @@ Label LabelSource::open() {
   if (!fd) throw file_error(errno, path_);
   struct stat status {};
   if (::fstat(fd.get(), &status) < 0) throw file_error(errno, path_);
-  if (!S_ISREG(status.st_mode)) {
-    try {
-      held_ = read_held_input(fd.get(), path_);
-    } catch (const Error& failure) {
-      held_failure_ = failure.what();
-      throw;
-    }
-    return open();
+  // A regular file of size 0 may be empty or generated as it is read (/proc): either way it
+  // is read to its end once, like a pipe.
+  if (!S_ISREG(status.st_mode) || status.st_size == 0) return hold(fd.get());
+  const FileStamp stamp = stamp_of(status);
+  // The last byte by the size, and one past it: a size that is not the content's length (files
+  // of /sys report a page whatever they hold) makes the file one to read once, too.
+  char tail[2];
+  if (read_at(fd.get(), tail, sizeof tail, stamp.size - 1, path_) != 1) return hold(fd.get());
+  return Label(path_, std::move(fd), stamp, needs_line_feed(tail[0]));
+}
+
+Label LabelSource::hold(int fd) {
+  try {
+    held_ = read_held_input(fd, path_);
+  } catch (const Error& failure) {
+    held_failure_ = failure.what();
+    throw;
   }
-  auto size = static_cast<std::uint64_t>(status.st_size);
-  std::optional<char> last;
-  if (size > 0) {
-    char byte = 0;
-    ssize_t n;
-    while ((n = ::pread(fd.get(), &byte, 1, static_cast<off_t>(size - 1))) < 0 && errno == EINTR) {
-    }
-    if (n < 0) throw file_error(errno, path_);
-    if (n == 0) throw changed_size_error(path_);
-    last = byte;
-  }
-  return Label(path_, std::move(fd), size, needs_line_feed(last));
+  return open();
 }
 
 }  // namespace tagpush

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,10 +13,11 @@
 
 #include "common/unique_fd.h"
 
-// The label file of a run, as each printer gets it: the input's bytes, then a line feed when the
-// input does not end in one. A regular file is read from the disk for each printer and never
-// held whole; any other input (a pipe, a FIFO, a terminal, a character device) can be read only
-// once, so it is read at its first use and held for the rest of the run.
+// The label file of a run, as each printer gets it: what reading the input to its end gives,
+// then a line feed when that does not end in one. A regular file whose size tells its length is
+// read from the disk for each printer and never held whole; any other input (a pipe, a FIFO, a
+// terminal, a character device, a regular file that reports size 0 or a size its content does
+// not match, as under /proc and /sys) is read once, at its first use, and held for the run.
 namespace tagpush {
 
 /// The most input that is held in memory (256 MiB); larger input fails the run.
@@ -34,51 +37,62 @@ struct HeldPiece {
 /// The bytes of an input that is held, in pieces so that holding it never takes a second copy.
 using HeldInput = std::vector<HeldPiece>;
 
-/// One printer's label: the payload read from an open regular file or from the held input.
-/// Throws Error, naming the path, when the file cannot be read or its size changes.
+/// Where a label's bytes go: a USB printer's OUT endpoint, a print connection, a test's string.
+class LabelSink {
+ public:
+  virtual ~LabelSink() = default;
+  /// Takes the next bytes, in order.
+  virtual void write(std::string_view bytes) = 0;
+  /// May take the first `size` bytes of the regular file `fd`, read from its start whatever its
+  /// offset, by a copy of its own (the kernel's file-to-socket copy); returns how many it took.
+  /// The label reads and writes the rest itself, so a copy may stop short anywhere: where the
+  /// file ends or cannot be read, the label finds out and says so. By default it takes none.
+  virtual std::uint64_t copy_file(int fd, std::uint64_t size);
+  /// Called after the last byte: returns once the receiver has taken every byte.
+  virtual void finish() {}
+};
+
+/// What identifies a regular file's content at one moment: a rewrite in place changes at least
+/// the modification and change times, even at the same size.
+struct FileStamp {
+  std::uint64_t size = 0;
+  timespec modified{};
+  timespec changed{};
+};
+
+/// One printer's label: the payload streamed from an open regular file or given from the held
+/// input, under the same rules for every transport.
 class Label {
  public:
-  /// Streams the regular file `fd` of `size` bytes whose line feed decision is made already.
-  Label(std::string path, UniqueFd fd, std::uint64_t size, bool line_feed);
+  /// Streams the regular file `fd`, stamped `stamp` when it was opened, whose line feed
+  /// decision is made already.
+  Label(std::string path, UniqueFd fd, const FileStamp& stamp, bool line_feed);
   /// Gives out the held input, which must outlive the label.
   Label(std::string path, const HeldInput& held, bool line_feed);
 
   /// The number of bytes sent: the input's size plus the appended line feed.
   std::uint64_t count() const { return input_size_ + (line_feed_ ? 1 : 0); }
-  /// The size of the input alone.
-  std::uint64_t input_size() const { return input_size_; }
-  /// Whether a line feed is appended.
-  bool line_feed() const { return line_feed_; }
-  /// The open regular file, or -1 when the input is held.
-  int file() const { return fd_.get(); }
-  /// The held input's pieces (none for a regular file).
-  const HeldInput& held() const { return held_ != nullptr ? *held_ : kNothingHeld; }
+  /// Whether the input is held (read once for the run) rather than streamed from the disk.
+  bool held() const { return held_ != nullptr; }
 
-  /// Copies the next bytes of the payload into `into`, filling it unless the payload ends first;
-  /// returns how many were copied, 0 at the end.
-  std::size_t read(char* into, std::size_t most);
-
-  /// Fails unless the regular file still has the size it had when it was opened; a send calls
-  /// it once every byte has gone, so a file that grew meanwhile is not reported as sent.
-  void check_size_unchanged() const;
-  /// The failure of a file that changed size while it was sent.
-  [[noreturn]] void fail_changed_size() const;
+  /// Sends the payload into `sink` (the input, then the line feed if one is due) and has it
+  /// finish. A streamed file must then still be the file that was opened (size, modification
+  /// and change time): one that changed meanwhile fails, so that a label made of two versions
+  /// is never reported as sent. Throws Error naming the path when the file cannot be read or
+  /// changed; whatever the sink throws passes through.
+  void send(LabelSink& sink);
 
  private:
-  static const HeldInput kNothingHeld;
-
-  std::size_t read_file(char* into, std::size_t most);
-  std::size_t read_held(char* into, std::size_t most);
+  void send_file(LabelSink& sink);
+  [[noreturn]] void fail_short() const;
+  void check_unchanged() const;
 
   std::string path_;
   UniqueFd fd_;
   const HeldInput* held_ = nullptr;
+  FileStamp opened_;
   std::uint64_t input_size_ = 0;
   bool line_feed_ = false;
-  std::uint64_t offset_ = 0;      // bytes of the input given out so far
-  std::size_t piece_ = 0;         // held input: the piece being given out
-  std::size_t piece_offset_ = 0;  // and the bytes of it given out already
-  bool line_feed_given_ = false;
 };
 
 /// The label input of one run, named by its path; nothing is opened until the first printer
@@ -96,6 +110,9 @@ class LabelSource {
   const std::string& path() const { return path_; }
 
  private:
+  /// Reads `fd` to its end and holds it for the run; remembers a failure.
+  Label hold(int fd);
+
   std::string path_;
   std::optional<HeldInput> held_;
   std::optional<std::string> held_failure_;
@@ -103,6 +120,9 @@ class LabelSource {
 
 /// The failure text for input past the held limit.
 std::string too_large_text(const std::string& path);
+
+/// The failure text for a streamed file that changed between its opening and the end of a send.
+std::string changed_text(const std::string& path);
 
 /// Reads all of `fd` into pieces; fails past `limit` bytes with too_large_text. Throws Error.
 HeldInput read_held_input(int fd, const std::string& path, std::uint64_t limit = kHeldInputLimit);

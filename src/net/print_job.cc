@@ -44,16 +44,20 @@ std::string sent_report(size_t count, std::string_view model, std::string_view s
   return line;
 }
 
-void send_label(TcpSocket& socket, Label& label, Seconds stall_limit) {
-  if (label.file() >= 0) {
-    if (socket.send_file(label.file(), label.input_size(), stall_limit) < label.input_size()) {
-      label.fail_changed_size();
-    }
-    label.check_size_unchanged();
-  } else {
-    for (const HeldPiece& piece : label.held()) socket.send_all(piece.view(), stall_limit);
-  }
-  if (label.line_feed()) socket.send_all("\n", stall_limit);
+PrintConnectionSink::PrintConnectionSink(TcpSocket& socket, Seconds stall_limit)
+    : socket_(socket), stall_limit_(stall_limit) {}
+
+void PrintConnectionSink::write(std::string_view bytes) {
+  socket_.send_all(bytes, stall_limit_);
+}
+
+std::uint64_t PrintConnectionSink::copy_file(int fd, std::uint64_t size) {
+  return socket_.send_file(fd, size, stall_limit_);
+}
+
+void PrintConnectionSink::finish() {
+  // Done only when the printer has taken every byte and closed, not when the kernel here has.
+  socket_.finish_sending(stall_limit_);
 }
 
 bool send_and_receive(const std::string& ip, int port, LabelSource& source, Seconds timeout) {
@@ -64,9 +68,9 @@ bool send_and_receive(const std::string& ip, int port, LabelSource& source, Seco
   report(sent_report(label.count(), printer->model, printer->serial));
   try {
     TcpSocket socket = TcpSocket::connect(ip, port, timeout);
-    send_label(socket, label, timeout);
-    // Done only when the printer's side has taken every byte, not when the kernel here has.
-    socket.finish_sending(timeout);
+    PrintConnectionSink sink(socket, timeout);
+    // A failure of the file is the label's own Error and passes on as it is.
+    label.send(sink);
   } catch (const SocketError& failure) {
     throw Error("Could not print to " + ip + " port " + std::to_string(port) + ": " +
                 text::escape_controls(failure.what()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,17 +20,27 @@ inline constexpr Seconds kPrintTimeout{5.0};
 /// The line reported before a label goes out.
 std::string sent_report(size_t count, std::string_view model, std::string_view serial);
 
-/// Sends the label's bytes over `socket`: a regular file copied by the kernel, held input piece
-/// by piece, then the appended line feed; each stall is bounded by `stall_limit`. Throws
-/// SocketError when the connection fails, Error when the file changed size or cannot be read.
-void send_label(TcpSocket& socket, Label& label, Seconds stall_limit);
+/// A label's way into a print connection: bytes sent as the printer takes them, a regular file
+/// copied by the kernel, each stall bounded by `stall_limit`; finished once the printer has
+/// acknowledged every byte and closed (TcpSocket::finish_sending). Throws SocketError.
+class PrintConnectionSink : public LabelSink {
+ public:
+  PrintConnectionSink(TcpSocket& socket, Seconds stall_limit);
+  void write(std::string_view bytes) override;
+  std::uint64_t copy_file(int fd, std::uint64_t size) override;
+  void finish() override;
+
+ private:
+  TcpSocket& socket_;
+  Seconds stall_limit_;
+};
 
 /// Identifies the printer at `ip` by its serial number or its configuration dump and, when it is
 /// one of the maker's network printers, opens the label of `source`, reports and sends it over a
 /// new connection to (`ip`, `port`), its connect and each stall bounded by `timeout`; the label has
-/// gone out once the printer's side has acknowledged every byte. Returns whether the label went
-/// out; a printer not reached or turned away has its line printed and gives false. An unreadable
-/// file or a failing print connection throws Error.
+/// gone out once the printer's side has acknowledged every byte and closed. Returns whether the
+/// label went out; a printer not reached or turned away has its line printed and gives false. A
+/// file that cannot be read or changed, or a failing print connection, throws Error.
 bool send_and_receive(const std::string& ip, int port, LabelSource& source, Seconds timeout);
 
 }  // namespace tagpush::net

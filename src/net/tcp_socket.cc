@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <optional>
 
 #include "net/resolve.h"
 #include "net/socket_error.h"
@@ -142,96 +143,109 @@ void TcpSocket::finish_sending(Seconds stall_limit) {
     throw socket_error(pending != 0 ? pending : error);
   }
 #ifdef SIOCOUTQ
-  wait_acknowledged(stall_limit);
+  wait_acknowledged_and_closed(stall_limit);
 #else
   // This system tells no count of unacknowledged bytes (macOS's SO_NWRITE may, untried): the
-  // send counts as done once the system has taken every byte, as it always did here.
+  // peer's close or reset alone can tell, and a peer that does neither is taken to be done.
   (void)stall_limit;
+  const Clock::time_point end = deadline_after(kCloseGrace);
+  while (!drain_until_closed()) {
+    if (!poll_until(fd_.get(), POLLIN, end)) return;
+  }
 #endif
 }
 
+bool TcpSocket::drain_until_closed() {
+  // What the printer sends is read and dropped, never looked at: reading is what shows its
+  // close (the end of the stream) or its reset (a failed receive). Bounded, so that a peer that
+  // sends without end cannot hold the caller here.
+  char dropped[4096];
+  for (int reads = 0; reads < 64; ++reads) {
+    ssize_t got = ::recv(fd_.get(), dropped, sizeof dropped, MSG_DONTWAIT);
+    if (got > 0) continue;
+    if (got == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+    throw socket_error(errno);
+  }
+  return false;
+}
+
 #ifdef SIOCOUTQ
-void TcpSocket::wait_acknowledged(Seconds stall_limit) {
-  // Polled every few milliseconds: no event tells that the peer acknowledged more.
+void TcpSocket::wait_acknowledged_and_closed(Seconds stall_limit) {
+  // Polled every few milliseconds while bytes are unacknowledged: no event tells that the peer
+  // acknowledged more.
   constexpr int kCheckEveryMs = 5;
   const int fd = fd_.get();
   int unacknowledged = -1;
-  int failure = 0;
-  bool peer_closed = false;
+  bool closed = false;
+  std::optional<Clock::time_point> grace_end;
   Clock::time_point deadline = deadline_after(stall_limit);
   for (;;) {
+    // Read on after the close too: a reset behind it still fails the print.
+    closed = drain_until_closed() || closed;
     // Unsent and unacknowledged bytes, the half-close counting as one.
     int count = 0;
     if (::ioctl(fd, SIOCOUTQ, &count) < 0) throw socket_error(errno);
-    // Checked before any failure: a peer that acknowledged everything has taken the label,
-    // whatever it did next.
-    if (count == 0) return;
-    if (failure == 0) failure = pending_error(fd);
-    if (failure != 0) throw socket_error(failure);
+    if (count == 0) {
+      // Every byte acknowledged. A printer that took them closes its side; one that dropped
+      // them (it closed with bytes unread) answers with a reset, which its kernel may send
+      // only after acknowledging all: so the close is what counts, within the grace.
+      if (closed) return;
+      if (!grace_end) grace_end = deadline_after(kCloseGrace);
+      if (!poll_until(fd, POLLIN, *grace_end)) {
+        (void)drain_until_closed();  // a reset that came at the last moment still counts
+        return;
+      }
+      continue;
+    }
     if (unacknowledged < 0 || count < unacknowledged) {
       unacknowledged = count;
       deadline = deadline_after(stall_limit);
     } else if (Clock::now() >= deadline) {
       throw socket_error(ETIMEDOUT);
     }
-    // What the printer sends is read and dropped, never looked at: reading is what lets its
-    // close or reset wake this wait at once. Its close alone is no failure (it may still be
-    // taking bytes after a half-close); a peer that has really gone answers the bytes still
-    // coming with a reset.
+    // A closed peer keeps its end of stream readable, so it is no longer waited for.
     pollfd entry{fd, POLLIN, 0};
-    int rc = ::poll(&entry, peer_closed ? 0 : 1, kCheckEveryMs);
+    int rc = ::poll(&entry, closed ? 0 : 1, kCheckEveryMs);
     if (rc < 0 && errno != EINTR) throw socket_error(errno);
-    if (rc > 0) {
-      char dropped[4096];
-      ssize_t got = ::recv(fd, dropped, sizeof dropped, MSG_DONTWAIT);
-      if (got == 0) peer_closed = true;
-      if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) failure = errno;
-    }
   }
 }
 #endif
 
-std::uint64_t TcpSocket::send_file(int fd, std::uint64_t size, Seconds stall_limit) {
+std::uint64_t TcpSocket::send_file([[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t size,
+                                   [[maybe_unused]] Seconds stall_limit) {
   std::uint64_t sent = 0;
 #ifdef __linux__
-  {
-    SigpipeHeld held;
-    off_t offset = 0;
-    Clock::time_point deadline = deadline_after(stall_limit);
-    while (sent < size) {
-      // One call copies at most about 2 GiB: larger files go in turns of 1 GiB.
-      auto chunk = static_cast<size_t>(std::min<std::uint64_t>(size - sent, 1u << 30));
-      ssize_t copied = ::sendfile(fd_.get(), fd, &offset, chunk);
-      if (copied > 0) {
-        sent = static_cast<std::uint64_t>(offset);
-        deadline = deadline_after(stall_limit);
-        continue;
-      }
-      if (copied == 0) return sent;
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (!poll_until(fd_.get(), POLLOUT, deadline)) throw socket_error(ETIMEDOUT);
-        continue;
-      }
-      // A file the kernel cannot copy from: the loop below reads it instead.
-      if (errno == EINVAL || errno == ENOSYS) break;
-      throw socket_error(errno);
+  SigpipeHeld held;
+  off_t offset = 0;
+  Clock::time_point deadline = deadline_after(stall_limit);
+  while (sent < size) {
+    // One call copies at most about 2 GiB: larger files go in turns of 1 GiB.
+    auto chunk = static_cast<size_t>(std::min<std::uint64_t>(size - sent, 1u << 30));
+    ssize_t copied = ::sendfile(fd_.get(), fd, &offset, chunk);
+    if (copied > 0) {
+      sent = static_cast<std::uint64_t>(offset);
+      deadline = deadline_after(stall_limit);
+      continue;
     }
+    if (copied == 0) break;  // the file ended
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!poll_until(fd_.get(), POLLOUT, deadline)) throw socket_error(ETIMEDOUT);
+      continue;
+    }
+    // A file the kernel cannot copy from, or cannot read here: the caller's own read takes
+    // over and reports the file's failure as the file's. Anything else is the connection's.
+    const int error = errno;
+    char probe = 0;
+    if (error == EINVAL || error == ENOSYS ||
+        ::pread(fd, &probe, 1, static_cast<off_t>(sent)) < 0) {
+      break;
+    }
+    throw socket_error(error);
   }
 #endif
-  // Portable: read a piece and send it, each send bounded by the stall limit.
-  char buffer[1 << 16];
-  while (sent < size) {
-    auto want = static_cast<size_t>(std::min<std::uint64_t>(size - sent, sizeof buffer));
-    ssize_t got = ::pread(fd, buffer, want, static_cast<off_t>(sent));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw socket_error(errno);
-    }
-    if (got == 0) break;
-    send_all(std::string_view(buffer, static_cast<size_t>(got)), stall_limit);
-    sent += static_cast<std::uint64_t>(got);
-  }
   return sent;
 }
 

@@ -12,6 +12,10 @@ namespace tagpush::net {
 /// A time limit in seconds, fractions allowed.
 using Seconds = std::chrono::duration<double>;
 
+/// How long a peer may keep its side open after acknowledging every byte: it has them, and a
+/// printer that waits for the client to close first is not held against the print.
+inline constexpr std::chrono::seconds kCloseGrace{2};
+
 /// What one receive found.
 enum class Received {
   kData,     ///< bytes arrived and were appended
@@ -35,17 +39,22 @@ class TcpSocket {
   /// closed makes it fail, never raises SIGPIPE.
   void send_all(std::string_view bytes, Seconds stall_limit);
 
-  /// Called after the last send: half-closes the connection and waits until the peer's TCP has
-  /// acknowledged every byte sent. Fails on a reset, and with a time-out when `stall_limit`
-  /// passes without the count of unacknowledged bytes going down. Where the system cannot tell
-  /// that count, it only half-closes.
+  /// Called after the last send: half-closes the connection, waits until the peer's TCP has
+  /// acknowledged every byte sent, then until the peer closes its side too. Acknowledged is not
+  /// taken: a peer that drops bytes it has acknowledged answers with a reset, which fails here,
+  /// as does `stall_limit` passing without the count of unacknowledged bytes going down. A peer
+  /// that keeps its side open for kCloseGrace after the last acknowledgement is done. Where the
+  /// system cannot tell that count, only the peer's close or reset is waited for, kCloseGrace
+  /// at most.
   void finish_sending(Seconds stall_limit);
 
-  /// Sends the first `size` bytes of the file `fd`, read from its start whatever its offset,
-  /// copied by the kernel straight into the socket where the platform can. Fails with a time-out
+  /// Sends up to the first `size` bytes of the regular file `fd`, read from its start whatever
+  /// its offset, copied by the kernel straight into the socket where the platform can. Stops
+  /// short, without failing, where the file ends or cannot be read (or nothing can be copied
+  /// this way): the caller reads the rest itself and finds out which. Fails with a time-out
   /// when `stall_limit` passes without one byte taken, and with the system's description when
-  /// the file cannot be read; a peer that has closed makes it fail, never raises SIGPIPE.
-  /// Returns the number of bytes sent, fewer than `size` only when the file ended first.
+  /// the connection fails; a peer that has closed makes it fail, never raises SIGPIPE. Returns
+  /// the number of bytes sent.
   std::uint64_t send_file(int fd, std::uint64_t size, Seconds stall_limit);
 
   /// One receive of up to `most` (at least 1) bytes, appended to `into`; never waits.
@@ -55,8 +64,11 @@ class TcpSocket {
   void wait_readable(std::chrono::steady_clock::duration limit);
 
  private:
+  /// Reads and drops what the peer sent; true once it has closed its side. Throws on a reset.
+  bool drain_until_closed();
+
   /// The wait of finish_sending, where the system tells the unacknowledged count.
-  void wait_acknowledged(Seconds stall_limit);
+  void wait_acknowledged_and_closed(Seconds stall_limit);
 
   UniqueFd fd_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -88,19 +89,40 @@ void write_all(Device& device, std::string& data) {
   }
 }
 
-// Writes the label in the same pieces, each read into one buffer that serves them all, so a
-// label of any size takes no more memory than one piece. Returns the number of bytes written.
-std::uint64_t write_label(Device& device, Label& label) {
-  const Endpoint endpoint = claimed_out_endpoint(device);
-  const std::size_t piece = write_piece_size(endpoint.max_packet_size);
-  std::vector<unsigned char> buffer(piece);
-  std::uint64_t written = 0;
-  while (std::size_t length = label.read(reinterpret_cast<char*>(buffer.data()), piece)) {
-    write_piece(device, endpoint, buffer.data(), length);
-    written += length;
+// Takes a label in the pieces the OUT endpoint is written in, gathered in one buffer that
+// serves them all: a piece goes out when it is full, the last one at the finish. A label of any
+// size takes no more memory than one piece.
+class OutEndpointSink : public LabelSink {
+ public:
+  explicit OutEndpointSink(Device& device)
+      : device_(device),
+        endpoint_(claimed_out_endpoint(device)),
+        buffer_(write_piece_size(endpoint_.max_packet_size)) {}
+
+  void write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      std::size_t n = std::min(bytes.size(), buffer_.size() - filled_);
+      std::memcpy(buffer_.data() + filled_, bytes.data(), n);
+      filled_ += n;
+      bytes.remove_prefix(n);
+      if (filled_ == buffer_.size()) flush();
+    }
   }
-  return written;
-}
+  void finish() override {
+    if (filled_ > 0) flush();
+  }
+
+ private:
+  void flush() {
+    write_piece(device_, endpoint_, buffer_.data(), filled_);
+    filled_ = 0;
+  }
+
+  Device& device_;
+  const Endpoint endpoint_;
+  std::vector<unsigned char> buffer_;
+  std::size_t filled_ = 0;
+};
 
 void end_with_line_feed(std::string& data) {
   if (data.empty() || data.back() != '\n') data.push_back('\n');
@@ -118,8 +140,9 @@ std::string printer_label(Device& device) {
 void send_file_to_printer(Device& device, LabelSource& source) {
   set_configuration(device);
   Label label = source.open();
-  std::uint64_t written = write_label(device, label);
-  report("Sent " + std::to_string(written) + " bytes to printer: " + printer_label(device));
+  OutEndpointSink sink(device);
+  label.send(sink);
+  report("Sent " + std::to_string(label.count()) + " bytes to printer: " + printer_label(device));
 }
 
 void send_command(Device& device, std::string_view command) {

@@ -251,7 +251,9 @@ TEST(NetworkMode, AnswerThatNeverPausesFailsAtTheExchangeDeadline) {
     EXPECT_EQ(received(printer), std::vector<std::string>{kSerialLine});
     return;
   }
-  FAIL() << "the simulated printer could not keep a steady answer in three runs";
+  // Not a failure of tagpush: on a machine this busy the premise cannot be set up at all.
+  GTEST_SKIP() << "the machine held the simulated printer back for 80 ms or more in each of three "
+                  "runs, so no answer without a pause could be made; nothing was shown either way";
 }
 
 TEST(NetworkMode, ConnectToAnUnansweringHostTimesOutAfterTheLimit) {

@@ -290,6 +290,9 @@ bool NetPrinter::play(int fd, size_t index, const NetAnswer& answer,
       case NetStep::Kind::kTake:
         if (!take(fd, index, step)) return false;
         break;
+      case NetStep::Kind::kCall:
+        step.call();
+        break;
     }
   }
   return true;

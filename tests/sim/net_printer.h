@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,11 +31,14 @@ struct NetStep {
     kReset,  ///< abort the connection with a reset (RST) and stop
     kTake,   ///< take (receive and record) `bytes` more bytes, spread evenly over `ms`
              ///< milliseconds (0: as they come); fewer when the client closes first
+    kCall,   ///< run `call` on the connection's thread: a test's own step at a known point of
+             ///< the exchange, such as changing the label file after the printer took some
   };
   Kind kind = Kind::kData;
   std::string data;
   int ms = 0;
   size_t bytes = 0;
+  std::function<void()> call = {};
 };
 
 /// How the printer answers one kind of query.

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "common/error.h"
+#include "common/file.h"
+#include "common/standard_streams.h"
 #include "label_test_support.h"
 
 namespace tagpush {
@@ -14,7 +17,8 @@ namespace {
 
 using namespace std::string_literals;
 using testing::FilledPipe;
-using testing::read_whole;
+using testing::sent_bytes;
+using testing::StringSink;
 using testing::TempLabel;
 
 struct PayloadCase {
@@ -44,26 +48,64 @@ TEST(LabelSource, RegularFileIsStreamedWithItsLineFeed) {
     LabelSource source(file.path());
     for (int printer = 0; printer < 2; ++printer) {
       Label label = source.open();
-      EXPECT_GE(label.file(), 0) << "a regular file is not held";
-      EXPECT_TRUE(label.held().empty());
+      // An empty file reports size 0, as generated files do: it is read once, and holds nothing.
+      EXPECT_EQ(label.held(), c.input.empty());
       EXPECT_EQ(label.count(), c.payload.size());
-      EXPECT_EQ(read_whole(label, 3), c.payload);
-      EXPECT_EQ(label.read(nullptr, 0), 0u);
+      StringSink sink;
+      label.send(sink);
+      EXPECT_EQ(sink.received, c.payload);
+      EXPECT_EQ(sink.finishes, 1) << "finished once, after the last byte";
     }
   }
 }
 
-TEST(LabelSource, LargeRegularFileComesOutWholeInAnyPieceSize) {
+TEST(LabelSource, FileCopyThatStopsAnywhereIsCompletedByTheLabel) {
   std::string content;
   for (std::size_t i = 0; content.size() < (std::size_t{3} << 20) + 7; ++i) {
     content += static_cast<char>(i * 131 % 251);
   }
   TempLabel file(content);
   LabelSource source(file.path());
-  for (std::size_t piece : {std::size_t{1} << 16, std::size_t{1000}, std::size_t{1} << 22}) {
+  const std::uint64_t size = content.size();
+  for (std::uint64_t copied : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{65535}, size / 2,
+                               size - 1, size, size + 100}) {
     Label label = source.open();
-    EXPECT_TRUE(read_whole(label, piece) == content + "\n") << piece;
+    EXPECT_TRUE(sent_bytes(label, copied) == content + "\n") << copied;
   }
+}
+
+TEST(LabelSource, FileThatReportsSizeZeroIsReadToItsEndOnce) {
+  // /proc/version is generated as it is read and reports size 0, like /proc/cpuinfo.
+  const std::string path = "/proc/version";
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  ASSERT_TRUE(S_ISREG(status.st_mode));
+  ASSERT_EQ(status.st_size, 0);
+  const std::string content = read_file(path);
+  ASSERT_FALSE(content.empty());
+  LabelSource source(path);
+  for (int printer = 0; printer < 2; ++printer) {
+    Label label = source.open();
+    EXPECT_TRUE(label.held());
+    const std::string payload = content.back() == '\n' ? content : content + "\n";
+    EXPECT_EQ(label.count(), payload.size());
+    EXPECT_EQ(sent_bytes(label), payload);
+  }
+}
+
+TEST(LabelSource, FileWhoseContentEndsBeforeItsSizeIsReadToItsEndOnce) {
+  // Files of /sys report a page whatever they hold.
+  const std::string path = "/sys/devices/system/cpu/online";
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) GTEST_SKIP() << path << " is not there (no /sys)";
+  const std::string content = read_file(path);
+  ASSERT_LT(content.size(), static_cast<std::size_t>(status.st_size));
+  LabelSource source(path);
+  Label label = source.open();
+  EXPECT_TRUE(label.held());
+  const std::string payload = content.back() == '\n' ? content : content + "\n";
+  EXPECT_EQ(label.count(), payload.size());
+  EXPECT_EQ(sent_bytes(label), payload);
 }
 
 TEST(LabelSource, InputThatCannotBeReadTwiceIsHeldAndGivenToEveryPrinter) {
@@ -73,9 +115,9 @@ TEST(LabelSource, InputThatCannotBeReadTwiceIsHeldAndGivenToEveryPrinter) {
     LabelSource source(pipe.path());
     for (int printer = 0; printer < 3; ++printer) {
       Label label = source.open();
-      EXPECT_EQ(label.file(), -1);
+      EXPECT_TRUE(label.held());
       EXPECT_EQ(label.count(), c.payload.size());
-      EXPECT_EQ(read_whole(label, 2), c.payload) << "printer " << printer;
+      EXPECT_EQ(sent_bytes(label), c.payload) << "printer " << printer;
     }
   }
 }
@@ -158,28 +200,67 @@ TEST(LabelSource, MissingFileFailsAtEveryOpen) {
   }
 }
 
-TEST(LabelSource, FileThatChangesSizeWhileItIsReadFails) {
+TEST(LabelSource, FileThatChangesWhileItIsSentFails) {
   const std::string content(200000, 'L');
-  const std::string changed = "the file changed size while it was sent: '";
-  for (bool grows : {false, true}) {
-    SCOPED_TRACE(grows ? "grows" : "shrinks");
-    TempLabel file(content);
-    LabelSource source(file.path());
-    Label label = source.open();
-    char buffer[1000];
-    ASSERT_EQ(label.read(buffer, sizeof buffer), sizeof buffer);
-    if (grows) {
-      file.append("more");
-    } else {
-      file.truncate(5000);
-    }
-    try {
-      read_whole(label);
-      ADD_FAILURE() << "the changed file was read as if whole";
-    } catch (const Error& error) {
-      EXPECT_EQ(error.what(), changed + file.path() + "'");
+  struct Case {
+    const char* name;
+    std::function<void(TempLabel&)> change;
+  };
+  const Case cases[] = {
+      {"rewritten in place at the same size",
+       [&](TempLabel& file) { file.overwrite(std::string(content.size(), 'N')); }},
+      {"grows", [](TempLabel& file) { file.append("more"); }},
+      {"shrinks", [](TempLabel& file) { file.truncate(5000); }},
+  };
+  for (const Case& c : cases) {
+    for (std::uint64_t copied : {std::uint64_t{0}, std::uint64_t{1000}}) {
+      SCOPED_TRACE(std::string(c.name) + (copied > 0 ? ", copied in part" : ", read"));
+      TempLabel file(content);
+      file.age();
+      LabelSource source(file.path());
+      Label label = source.open();
+      StringSink sink(copied);
+      bool changed = false;
+      // After the first piece has gone, as a writer would while a long label goes out.
+      sink.on_write = [&] {
+        if (!changed) c.change(file);
+        changed = true;
+      };
+      try {
+        label.send(sink);
+        ADD_FAILURE() << "the changed file was sent as if whole";
+      } catch (const Error& error) {
+        EXPECT_EQ(error.what(), changed_text(file.path()));
+      }
+      EXPECT_TRUE(changed);
     }
   }
+}
+
+TEST(LabelSource, UnchangedFileSentAfterItsTimesWereSetIsNotChanged) {
+  // The stamp is taken when the file is opened: what happened to it before does not count.
+  TempLabel file("^XA^XZ");
+  file.age();
+  LabelSource source(file.path());
+  Label label = source.open();
+  EXPECT_EQ(sent_bytes(label), "^XA^XZ\n");
+}
+
+TEST(StandardStreams, PathsThatLeadToDescriptorZero) {
+  TempLabel file("x");
+  const std::string link = file.path() + ".stdin";
+  ASSERT_EQ(::symlink("/dev/stdin", link.c_str()), 0);
+  const std::pair<std::string, bool> cases[] = {
+      {"/dev/stdin", true}, {"/dev/fd/0", true},       {"/proc/self/fd/0", true},
+      {link, true},         {"/dev/fd/1", false},      {"/dev/null", false},
+      {file.path(), false}, {"/nonexistent/0", false},
+  };
+  for (const auto& [path, leads] : cases) {
+    EXPECT_EQ(leads_to_standard_input(path), leads) << path;
+  }
+  ::unlink(link.c_str());
+  // Standard input is open in this test: nothing is refused.
+  EXPECT_FALSE(names_closed_standard_input("/dev/stdin"));
 }
 
 }  // namespace

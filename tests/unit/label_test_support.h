@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "common/label_source.h"
 #include "common/unique_fd.h"
@@ -34,6 +38,17 @@ class TempLabel {
   const std::string& path() const { return path_; }
   /// Adds bytes at the end of the file.
   void append(const std::string& bytes) { write(bytes, O_APPEND); }
+  /// Writes `bytes` over the file's start, in place: the same file, its size unchanged when
+  /// `bytes` is no longer than it.
+  void overwrite(const std::string& bytes) { write(bytes, 0); }
+  /// Sets the file's modification time an hour back, so that any later write shows in it
+  /// whatever the clock's granularity.
+  void age() {
+    timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    if (::utimensat(AT_FDCWD, path_.c_str(), times, 0) != 0) {
+      throw std::runtime_error("utimensat failed");
+    }
+  }
   /// Cuts the file to `size` bytes.
   void truncate(off_t size) {
     if (::truncate(path_.c_str(), size) != 0) throw std::runtime_error("truncate failed");
@@ -72,12 +87,40 @@ class FilledPipe {
   UniqueFd read_end_;
 };
 
-/// Everything a label gives out, read in pieces of `piece` bytes.
-inline std::string read_whole(Label& label, std::size_t piece = 4096) {
-  std::string all;
-  std::string buffer(piece, '\0');
-  while (std::size_t n = label.read(buffer.data(), piece)) all.append(buffer.data(), n);
-  return all;
+/// A sink that keeps every byte. Its file copy takes at most `copy_limit` bytes (read with
+/// pread, as the kernel's copy reads), so a test can stop it short anywhere; `on_write` runs
+/// after each write.
+class StringSink : public LabelSink {
+ public:
+  explicit StringSink(std::uint64_t copy_limit = 0) : copy_limit_(copy_limit) {}
+  void write(std::string_view bytes) override {
+    received.append(bytes);
+    ++writes;
+    if (on_write) on_write();
+  }
+  std::uint64_t copy_file(int fd, std::uint64_t size) override {
+    std::string bytes(static_cast<std::size_t>(std::min(size, copy_limit_)), '\0');
+    ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
+    if (got <= 0) return 0;
+    received.append(bytes.data(), static_cast<std::size_t>(got));
+    return static_cast<std::uint64_t>(got);
+  }
+  void finish() override { ++finishes; }
+
+  std::string received;
+  int writes = 0;
+  int finishes = 0;
+  std::function<void()> on_write;
+
+ private:
+  std::uint64_t copy_limit_;
+};
+
+/// Everything a label sends into a sink whose copy takes at most `copy_limit` bytes.
+inline std::string sent_bytes(Label& label, std::uint64_t copy_limit = 0) {
+  StringSink sink(copy_limit);
+  label.send(sink);
+  return sink.received;
 }
 
 }  // namespace tagpush::testing

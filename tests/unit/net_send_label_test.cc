@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -17,7 +20,8 @@ namespace {
 using testing::FilledPipe;
 using testing::TempLabel;
 
-// A connected pair: the label goes into one end, a thread collects what comes out of the other.
+// A connected pair: the label goes into one end, a thread collects what comes out of the other
+// and closes its end once the stream has ended.
 class Receiver {
  public:
   Receiver() {
@@ -31,6 +35,7 @@ class Receiver {
       while ((n = ::read(receiving_.get(), buffer, sizeof buffer)) > 0) {
         received_.append(buffer, static_cast<size_t>(n));
       }
+      receiving_.reset();  // closes at the end of the stream, as a printer does
     });
   }
   ~Receiver() {
@@ -53,6 +58,12 @@ class Receiver {
   std::thread thread_;
   std::string received_;
 };
+
+// The label sent as a print job sends it: through a print connection's sink, finished.
+void send_label(TcpSocket& socket, Label& label, Seconds stall_limit) {
+  PrintConnectionSink sink(socket, stall_limit);
+  label.send(sink);
+}
 
 std::string patterned(std::size_t size, char last) {
   std::string bytes;
@@ -114,12 +125,32 @@ TEST(NetSendLabel, FileThatChangesSizeBeforeItIsSentFails) {
     } catch (const SocketError& error) {
       ADD_FAILURE() << "a file's fault is not the connection's: " << error.what();
     } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "the file changed size while it was sent: '" + file.path() + "'");
+      EXPECT_EQ(std::string(error.what()), changed_text(file.path()));
     }
     // What the file held went out, and no line feed after it.
     EXPECT_TRUE(receiver.received() == (grows ? input : input.substr(0, 1000)));
   }
+}
+
+TEST(NetSendLabel, FileThatCannotBeReadIsTheFilesFailureNotTheConnections) {
+  // A descriptor open for writing only: the kernel's copy cannot read it, nor can the label.
+  TempLabel file(patterned(100000, 'x'));
+  struct stat status {};
+  ASSERT_EQ(::stat(file.path().c_str(), &status), 0);
+  Label label(file.path(), UniqueFd(::open(file.path().c_str(), O_WRONLY | O_CLOEXEC)),
+              FileStamp{static_cast<std::uint64_t>(status.st_size), status.st_mtim, status.st_ctim},
+              true);
+  Receiver receiver;
+  try {
+    TcpSocket socket = receiver.socket();
+    send_label(socket, label, Seconds(5));
+    ADD_FAILURE() << "an unreadable file was sent";
+  } catch (const SocketError& error) {
+    ADD_FAILURE() << "a file's fault is not the connection's: " << error.what();
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), std::strerror(EBADF) + (": '" + file.path() + "'"));
+  }
+  EXPECT_EQ(receiver.received(), "");
 }
 
 TEST(NetSendLabel, PeerThatStopsTakingBytesTimesOutPerStall) {

@@ -117,5 +117,63 @@ TEST(NetTcpSocket, FinishSendingWaitsForASlowPeerAsLongAsItMakesProgress) {
   EXPECT_EQ(taken, kPayload.size());
 }
 
+TEST(NetTcpSocket, FinishSendingFailsWhenThePeerDropsBytesItAcknowledged) {
+  // 16 KiB fit in the peer's receive buffer: every byte is acknowledged before the peer reads
+  // 4 KiB and closes with the rest unread, which its kernel answers with a reset.
+  const std::string label(16 << 10, 'L');
+  for (int pause_ms : {0, 100}) {
+    SCOPED_TRACE(pause_ms);
+    Connection connection = connect_on_loopback();
+    connection.sender.send_all(label, Seconds{5.0});
+    std::thread peer([pause_ms, fd = std::move(connection.receiver)]() mutable {
+      std::string some(4096, '\0');
+      (void)!::recv(fd.get(), some.data(), some.size(), MSG_WAITALL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+      fd.reset();
+    });
+    try {
+      connection.sender.finish_sending(Seconds{30.0});
+      ADD_FAILURE() << "a label the peer dropped counted as taken";
+    } catch (const SocketError& failure) {
+      EXPECT_EQ(std::string(failure.what()), std::strerror(ECONNRESET));
+    }
+    peer.join();
+  }
+}
+
+TEST(NetTcpSocket, FinishSendingEndsAtThePeersCloseOrAfterTheGrace) {
+  const std::string label(16 << 10, 'L');
+  for (bool peer_closes : {true, false}) {
+    SCOPED_TRACE(peer_closes ? "the peer closes at the end of the stream" : "the peer stays open");
+    Connection connection = connect_on_loopback();
+    connection.sender.send_all(label, Seconds{5.0});
+    size_t taken = 0;
+    UniqueFd stop_read, stop_write;
+    {
+      int ends[2];
+      ASSERT_EQ(::pipe(ends), 0);
+      stop_read.reset(ends[0]);
+      stop_write.reset(ends[1]);
+    }
+    std::thread peer([&, fd = std::move(connection.receiver)]() mutable {
+      taken = read_to_end(fd.get(), 1024, std::chrono::milliseconds(0));
+      if (peer_closes) return;
+      char byte;
+      (void)!::read(stop_read.get(), &byte, 1);  // open until the test is done
+    });
+    auto start = std::chrono::steady_clock::now();
+    connection.sender.finish_sending(Seconds{30.0});
+    Seconds took = std::chrono::steady_clock::now() - start;
+    stop_write.reset();
+    peer.join();
+    EXPECT_EQ(taken, label.size());
+    if (peer_closes) {
+      EXPECT_LT(took, Seconds{kCloseGrace}) << "the close was not taken at once";
+    } else {
+      EXPECT_GE(took, Seconds{kCloseGrace});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tagpush::net
