@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "common/error.h"
-#include "common/file.h"
+#include "file_support.h"
 #include "common/standard_streams.h"
 #include "label_test_support.h"
 
