@@ -1,6 +1,7 @@
 #include "usb/transfers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -18,8 +19,12 @@
 namespace tagpush::usb {
 namespace {
 
-// Each piece of a write gets its own limit, so a large file is not cut off by its size alone.
-constexpr unsigned int kWritePieceTimeoutMs = 5000;
+// A write fails once the printer has taken nothing for this long. A busy printer with a full
+// buffer takes a label slowly; it is waited for as long as it keeps taking bytes.
+constexpr auto kWriteStallLimit = std::chrono::seconds(5);
+// Each transfer of a write is limited to this much, so that a stall is told from about the last
+// byte the printer took rather than from the start of a long transfer.
+constexpr unsigned int kWriteTransferMs = 500;
 // Used when an endpoint reports a packet size of 0, which no working device does.
 constexpr std::size_t kFallbackPacketSize = 64;
 
@@ -72,11 +77,27 @@ Endpoint claimed_out_endpoint(Device& device) {
   return *endpoint;
 }
 
+// Writes one piece. libusb reports the bytes a timed-out transfer got out: they count, and the
+// rest of the piece is written again, until the printer has taken nothing for kWriteStallLimit.
 void write_piece(Device& device, const Endpoint& endpoint, unsigned char* bytes,
                  std::size_t length) {
-  int transferred = 0;
-  int rc = transfer(device, endpoint, bytes, length, transferred, kWritePieceTimeoutMs);
-  if (rc != LIBUSB_SUCCESS) throw usb_error("cannot write to the printer", rc);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last_taken = Clock::now();
+  while (length > 0) {
+    int transferred = 0;
+    int rc = transfer(device, endpoint, bytes, length, transferred, kWriteTransferMs);
+    if (rc != LIBUSB_SUCCESS && rc != LIBUSB_ERROR_TIMEOUT) {
+      throw usb_error("cannot write to the printer", rc);
+    }
+    const std::size_t taken = std::min(static_cast<std::size_t>(std::max(transferred, 0)), length);
+    bytes += taken;
+    length -= taken;
+    if (taken > 0) {
+      last_taken = Clock::now();
+    } else if (Clock::now() - last_taken >= kWriteStallLimit) {
+      throw Error("cannot write to the printer: it took no byte for 5 s");
+    }
+  }
 }
 
 // Writes all of `data` to the OUT endpoint, in order, as consecutive pieces.

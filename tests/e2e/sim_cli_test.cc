@@ -1,7 +1,10 @@
 // The tagpush-sim command: pass-through output, the report, and its own exit statuses.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -79,6 +82,33 @@ TEST_F(SimCli, ExitsWithTheCommandsStatusOrItsOwn) {
     EXPECT_EQ(run.exit_status, c.status) << run.err;
     EXPECT_EQ(run.err.rfind(c.err_start, 0), 0u) << run.err;
   }
+}
+
+TEST_F(SimCli, ABadScenarioNamesFileLineAndMistakeAndRunsNothing) {
+  char pattern[] = "/tmp/tagpush-sim-cli-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string dir = pattern, scenario = dir + "/bad.scenario", ran = dir + "/ran";
+  const struct {
+    const char* line;
+    const char* mistake;
+  } cases[] = {
+      {"  out-rate fast", "out-rate must be a number from 1 to 1099511627776, not 'fast'"},
+      {"  out-limit 10 20", "'out-limit' takes a number of bytes (quote a text that holds spaces)"},
+      {"  unplug-after -1", "unplug-after must be a number from 0 to 1099511627776, not '-1'"},
+      {"  refuse release", "'refuse' takes set-configuration, claim, write or open, not 'release'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::ofstream(scenario) << "usb-printer\n  serial \"K1\"\n" << c.line << "\n";
+    sim::ChildResult run = tagpush_sim({scenario, "--", "touch", ran});
+    EXPECT_EQ(run.exit_status, 125);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tagpush-sim: " + scenario + ": line 3: " + c.mistake + "\n");
+    EXPECT_NE(::access(ran.c_str(), F_OK), 0) << "the command ran";
+  }
+  std::remove(scenario.c_str());
+  std::remove(ran.c_str());
+  ::rmdir(dir.c_str());
 }
 
 TEST(SimReport, EscapesEveryByteThatIsNotPrintableAscii) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "scenario.h"
 
@@ -27,7 +28,11 @@ usb-printer
   endpoints interrupt
   max-packet 8
   refuse set-configuration
+  refuse claim
   refuse write
+  out-rate 10240
+  out-limit 0x5000
+  unplug-after 0
   reply "WIFI SCAN"
     packet "+IND=SCAN\r\n\x00\xff"
     gap 25
@@ -56,7 +61,11 @@ usb-printer
   EXPECT_EQ(first.layout, EndpointLayout::kInterrupt);
   EXPECT_EQ(first.max_packet_size, 8);
   EXPECT_TRUE(first.refuse_set_configuration);
+  EXPECT_TRUE(first.refuse_claim);
   EXPECT_TRUE(first.refuse_write);
+  EXPECT_EQ(first.out_rate, 10240u);
+  EXPECT_EQ(first.out_limit, 0x5000u);
+  EXPECT_EQ(first.unplug_after, 0u);
   ASSERT_EQ(first.replies.size(), 2u);
   EXPECT_EQ(first.replies[0].trigger, "WIFI SCAN");
   ASSERT_EQ(first.replies[0].steps.size(), 4u);
@@ -74,6 +83,10 @@ usb-printer
   EXPECT_EQ(second.layout, EndpointLayout::kInThenOut);
   EXPECT_EQ(second.product, sim::UsbPrinterSpec{}.product);  // untouched settings keep defaults
   EXPECT_FALSE(second.refuse_write);
+  EXPECT_FALSE(second.refuse_claim);
+  EXPECT_EQ(second.out_rate, 0u);
+  EXPECT_FALSE(second.out_limit.has_value());
+  EXPECT_FALSE(second.unplug_after.has_value());
   EXPECT_TRUE(second.languages.empty());
   EXPECT_TRUE(second.product_unreadable);
   EXPECT_EQ(first.languages, std::vector<uint16_t>{0x0409});
@@ -100,7 +113,12 @@ TEST(SimScenario, MistakesNameTheirLine) {
       {"usb-printer\n  product \"\\x4\"", "line 2: \\x needs two hexadecimal digits"},
       {"usb-printer\n  endpoints sideways", "line 2: endpoints are out-in"},
       {"usb-printer\n  reply WIFI GETIP", "line 2: 'reply' takes a command text, or any"},
-      {"usb-printer\n  refuse reads", "line 2: 'refuse' takes set-configuration, write or open"},
+      {"usb-printer\n  refuse reads",
+       "line 2: 'refuse' takes set-configuration, claim, write or open"},
+      {"usb-printer\n  out-rate 0", "line 2: out-rate must be a number from 1 to 1099511627776"},
+      {"usb-printer\n  out-limit -1", "line 2: out-limit must be a number from 0"},
+      {"usb-printer\n  unplug-after", "line 2: 'unplug-after' takes a number of bytes"},
+      {"usb-printer\n  unplug-after \"5\"", "line 2: unplug-after must be a number"},
       {"usb-printer\n  serial-bytes 4g", "line 2: a byte must be a number"},
       {"usb-printer\n  zero-length 3", "line 2: 'zero-length' takes nothing"},
       {"usb-printer extra", "line 1: 'usb-printer' takes nothing"},
@@ -139,23 +157,35 @@ TEST(SimScenario, TheDemoScenarioIsOnePrinterThatAnswersTheStatusQuery) {
   EXPECT_EQ(scenario.usb_printers[0].replies[0].trigger, "~HS");
 }
 
-TEST(SimScenario, TheReadmeExampleParses) {
+TEST(SimScenario, TheReadmeExamplesParse) {
   std::ifstream in(std::string(TAGPUSH_SOURCE_DIR) + "/tests/sim/README.md");
-  std::string line, example;
+  std::string line;
+  std::vector<std::string> examples;
   bool inside = false;
   while (std::getline(in, line)) {
     if (line == "```scenario") {
       inside = true;
+      examples.emplace_back();
     } else if (inside && line == "```") {
-      break;
+      inside = false;
     } else if (inside) {
-      example += line + "\n";
+      examples.back() += line + "\n";
     }
   }
-  sim::scenario::Scenario scenario = parse(example);
-  ASSERT_EQ(scenario.usb_printers.size(), 2u);
-  EXPECT_EQ(scenario.usb_printers[0].replies.at(0).steps.size(), 4u);
-  EXPECT_EQ(scenario.usb_printers[1].layout, EndpointLayout::kNoIn);
+  ASSERT_EQ(examples.size(), 3u);
+  std::vector<sim::scenario::Scenario> scenarios;
+  for (const std::string& example : examples) {
+    SCOPED_TRACE(example);
+    ASSERT_NO_THROW(scenarios.push_back(parse(example)));
+  }
+  ASSERT_EQ(scenarios[0].usb_printers.size(), 2u);
+  EXPECT_EQ(scenarios[0].usb_printers[0].replies.at(0).steps.size(), 4u);
+  EXPECT_EQ(scenarios[0].usb_printers[1].layout, EndpointLayout::kNoIn);
+  ASSERT_EQ(scenarios[1].usb_printers.size(), 3u);
+  EXPECT_EQ(scenarios[1].usb_printers[0].out_rate, 10240u);
+  EXPECT_EQ(scenarios[1].usb_printers[1].out_limit, 20480u);
+  EXPECT_EQ(scenarios[1].usb_printers[2].unplug_after, 40000u);
+  EXPECT_EQ(scenarios[2].network_printers.size(), 1u);
 }
 
 }  // namespace

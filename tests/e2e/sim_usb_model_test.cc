@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "usb_descriptors.h"
@@ -117,6 +118,69 @@ TEST(SimUsbModel, RefusalsTakeNothing) {
   EXPECT_TRUE(model.record().out_transfers.empty());
   EXPECT_FALSE(model.reply_pending());
   EXPECT_EQ(model.record().requests.back(), "OUT 0x01 2 stalled");
+}
+
+struct OutCase {
+  const char* what;
+  uint64_t rate;
+  std::optional<uint64_t> limit;
+  std::optional<uint64_t> unplug_after;
+  size_t received_before;  // bytes the printer took in earlier transfers
+  size_t size;             // of the transfer
+  int waited_ms;
+  size_t taken;
+  bool unplugs;
+};
+
+TEST(SimUsbModel, OutProgressFollowsRateLimitAndUnplug) {
+  const OutCase cases[] = {
+      {"taken at once", 0, {}, {}, 0, 5000, 0, 5000, false},
+      {"slow: whole packets of what is due", 1000, {}, {}, 0, 5000, 1000, 960, false},
+      {"slow: the whole transfer once due", 1000, {}, {}, 0, 500, 1000, 500, false},
+      {"slow: a short tail is taken with the rest", 1000, {}, {}, 0, 1000, 1000, 1000, false},
+      {"slow: nothing before a packet is due", 1000, {}, {}, 0, 5000, 50, 0, false},
+      {"limit: up to it", 0, 300, {}, 100, 5000, 0, 200, false},
+      {"limit: nothing past it", 0, 300, {}, 300, 5000, 9000, 0, false},
+      {"limit and rate: the smaller", 1000, 150, {}, 0, 5000, 1000, 150, false},
+      {"unplug: inside the transfer", 0, {}, 250, 100, 5000, 0, 150, true},
+      {"unplug: on its last byte", 0, {}, 600, 100, 500, 0, 500, true},
+      {"unplug: beyond the transfer", 0, {}, 601, 100, 500, 0, 500, false},
+      {"unplug: only once its bytes are due", 1000, {}, 200, 0, 5000, 130, 128, false},
+      {"unplug: slow, on the way", 1000, {}, 200, 0, 5000, 1000, 200, true},
+  };
+  for (const OutCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::UsbPrinterSpec printer_spec;
+    printer_spec.max_packet_size = 64;
+    printer_spec.out_rate = c.rate;
+    printer_spec.out_limit = c.limit;
+    printer_spec.unplug_after = c.unplug_after;
+    UsbPrinterModel model(printer_spec);
+    if (c.received_before > 0) model.write(0x01, std::string(c.received_before, 'x'), t0);
+    UsbPrinterModel::OutProgress progress = model.out_progress(c.size, milliseconds(c.waited_ms));
+    EXPECT_EQ(progress.taken, c.taken);
+    EXPECT_EQ(progress.unplugs, c.unplugs);
+  }
+}
+
+TEST(SimUsbModel, EndedOutTransfersAreRecordedWithWhatTheyBrought) {
+  sim::UsbPrinterSpec printer_spec;
+  printer_spec.replies = {{"", {packet("ok")}}};
+  UsbPrinterModel model(printer_spec);
+  using End = UsbPrinterModel::OutEnd;
+  model.end_write(0x01, 4096, "abc", End::kDiscarded, t0);
+  model.end_write(0x01, 4093, "", End::kDiscarded, t0);
+  model.end_write(0x01, 4093, "de\n", End::kWhole, t0);  // completes a command: a reply is due
+  EXPECT_TRUE(model.reply_pending());
+  EXPECT_FALSE(model.unplugged());
+  model.end_write(0x01, 100, "fg", End::kUnplugged, t0);
+  EXPECT_TRUE(model.unplugged());
+  EXPECT_EQ(model.record().received, "abcde\nfg");
+  EXPECT_EQ(model.record().out_transfers, (std::vector<size_t>{3, 0, 3, 2}));
+  EXPECT_EQ(model.record().requests,
+            (std::vector<std::string>{"OUT 0x01 4096 discarded after 3",
+                                      "OUT 0x01 4093 discarded after 0", "OUT 0x01 4093",
+                                      "OUT 0x01 100 unplugged after 2"}));
 }
 
 TEST(SimUsbDescriptors, StringsAreUtf16LeOrRawOrAStall) {

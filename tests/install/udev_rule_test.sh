@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The udev rule parses and names exactly the printers that tagpush looks for, granting access
-# through the uaccess tag only (no world-writable mode, no group or owner).
+# The udev rule parses and names exactly the printers that tagpush looks for, granting access on
+# every line both through the uaccess tag (the desktop user) and to the group lp (read and write;
+# never to everyone).
 # Usage: udev_rule_test.sh RULES_FILE DISCOVERY_HEADER
 set -euo pipefail
 rules=$1
@@ -25,16 +26,38 @@ mapfile -t expected < <(sed -n 's/.*PRODUCT_ID = {\(.*\)};.*/\1/p' "$header" | t
   sed 's/ *0x//' | tr A-F a-f | sort)
 ((${#expected[@]} > 0)) || fail "no PRODUCT_ID in $header"
 
-pattern='^SUBSYSTEM=="usb", ENV\{DEVTYPE\}=="usb_device", ATTR\{idVendor\}=="([0-9a-f]{4})", ATTR\{idProduct\}=="([0-9a-f]{4})", TAG\+="uaccess"$'
+# Each line: the match on this maker's printer (a USB device, not an interface), then the access it
+# grants. Fields are parted by ", " and each is a key, an operator and a quoted value.
 products=()
 while IFS= read -r line; do
   [[ -z $line || $line == \#* ]] && continue
-  [[ $line =~ $pattern ]] || fail "unexpected rule line: $line"
-  [ "${BASH_REMATCH[1]}" = "$vendor" ] || fail "vendor ${BASH_REMATCH[1]} is not $vendor: $line"
-  products+=("${BASH_REMATCH[2]}")
+  declare -A field=()
+  IFS=$'\n' read -r -d '' -a parts < <(printf '%s' "$line" | sed 's/", /"\n/g'; printf '\0') || true
+  for part in "${parts[@]}"; do
+    [[ $part =~ ^([A-Za-z]+(\{[A-Za-z]+\})?)(==|\+=|=)\"([^\"]*)\"$ ]] ||
+      fail "field '$part' is not KEY==\"value\", KEY=\"value\" or KEY+=\"value\": $line"
+    key="${BASH_REMATCH[1]}${BASH_REMATCH[3]}"
+    [ -z "${field[$key]+set}" ] || fail "$key given twice: $line"
+    field[$key]=${BASH_REMATCH[4]}
+  done
+  [ "${field[SUBSYSTEM==]-}" = usb ] || fail "not matched on SUBSYSTEM==\"usb\": $line"
+  [ "${field[ENV{DEVTYPE}==]-}" = usb_device ] || fail "not matched on the USB device: $line"
+  [ "${field[ATTR{idVendor}==]-}" = "$vendor" ] || fail "vendor is not $vendor: $line"
+  [[ ${field[ATTR{idProduct}==]-} =~ ^[0-9a-f]{4}$ ]] || fail "no product id: $line"
+  products+=("${field[ATTR{idProduct}==]}")
+  # The desktop user through the seat's tag; services, cron and SSH sessions through the group.
+  [ "${field[TAG+=]-}" = uaccess ] || fail "no TAG+=\"uaccess\": $line"
+  [ "${field[GROUP=]-}" = lp ] || fail "the device node's group is not lp: $line"
+  mode=${field[MODE=]-}
+  [[ $mode =~ ^0?[0-7]{3}$ ]] || fail "no octal MODE: $line"
+  group_bits=$(((8#$mode >> 3) & 7))
+  other_bits=$((8#$mode & 7))
+  (((group_bits & 6) == 6)) || fail "mode $mode does not let the group read and write: $line"
+  (((other_bits & 2) == 0)) || fail "mode $mode lets everyone write: $line"
+  ((${#field[@]} == 7)) || fail "a field besides the match, TAG, GROUP and MODE: $line"
+  unset field
 done <"$rules"
 actual=$(printf '%s\n' "${products[@]}" | sort)
 [ "$actual" = "$(printf '%s\n' "${expected[@]}")" ] ||
   fail "product ids in the rule: $(echo $actual); tagpush looks for: ${expected[*]}"
-! grep -Eq 'MODE|GROUP|OWNER' "$rules" || fail "the rule sets a mode, group or owner"
-echo "udev rule: vendor $vendor, products ${expected[*]}"
+echo "udev rule: vendor $vendor, products ${expected[*]}, group lp and the uaccess tag on each"

@@ -73,28 +73,49 @@ struct UsbPrinterSpec {
   EndpointLayout layout = EndpointLayout::kOutThenIn;
   uint16_t max_packet_size = 64;
   std::vector<ReplyRule> replies;
-  /// SET_CONFIGURATION fails.
+  /// SET_CONFIGURATION fails with EBUSY (libusb: "Resource busy"), as when another program holds
+  /// the printer.
   bool refuse_set_configuration = false;
+  /// Claiming interface 0 fails with EBUSY, as when another program has claimed it.
+  bool refuse_claim = false;
   /// Every OUT transfer fails: the OUT endpoint stalls and the bytes are not taken.
   bool refuse_write = false;
   /// The device node may only be read, so opening it for libusb fails with EACCES (as without
   /// the udev rule), for any user without CAP_DAC_OVERRIDE.
   bool refuse_open = false;
+  /// A slow printer: the OUT endpoint takes this many bytes per second, in whole packets, while a
+  /// transfer waits (0: every transfer is taken at once). A transfer that the host discards at its
+  /// time limit reports the bytes taken until then.
+  uint64_t out_rate = 0;
+  /// A printer that stops taking data: after this many bytes in all, the OUT endpoint takes
+  /// nothing more, and every later transfer waits until the host gives up on it.
+  std::optional<uint64_t> out_limit;
+  /// The printer is unplugged once it has taken this many bytes, in the middle of the transfer
+  /// that brings them: that transfer ends with what it took (libusb: "No such device"), and every
+  /// later request fails the same way.
+  std::optional<uint64_t> unplug_after;
 };
 
 /// What one simulated USB printer saw during a run.
 struct UsbPrinterRecord {
   /// Every byte received on its OUT endpoint, in order.
   std::string received;
-  /// The size of each OUT transfer, in order.
+  /// The bytes each OUT transfer brought, in order: its size, or less when the host discarded it
+  /// at its time limit or the printer was unplugged during it. A stalled transfer brings none
+  /// and is not listed.
   std::vector<size_t> out_transfers;
   /// The requests that reached it, in order, one short text each:
   ///   "GET_STRING <index>"         a string descriptor request (any language; it may stall)
   ///   "SET_CONFIGURATION <value>"  (noted also when refused)
-  ///   "CLAIM <interface>"          claiming, with or without detaching a kernel driver
+  ///   "CLAIM <interface>"          claiming, with or without detaching a kernel driver (noted
+  ///                                also when refused)
   ///   "RELEASE <interface>", "SET_INTERFACE <interface> <alt>", "CLEAR_HALT 0x81", "RESET"
   ///   "DETACH <interface>"         an explicit kernel-driver detach (there is never a driver)
-  ///   "OUT 0x01 <n>"               an OUT transfer of n bytes; "OUT 0x01 <n> stalled" if refused
+  ///   "OUT 0x01 <n>"               an OUT transfer of n bytes; "OUT 0x01 <n> stalled" if refused;
+  ///                                "OUT 0x01 <n> discarded after <m>" if the host gave up on it
+  ///                                when m bytes were taken; "OUT 0x01 <n> unplugged after <m>"
+  ///                                if the printer was unplugged during it (nothing is noted
+  ///                                after that: the printer is gone)
   ///   "IN 0x81"                    an IN transfer submitted (one per read, however it ends)
   ///   "SUBMIT 0x02 rejected"       a transfer to an endpoint the device does not have
   ///   "CONTROL <type> <request> <value> <index> <length>" (hex) any other control request; stalls

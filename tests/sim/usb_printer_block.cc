@@ -14,6 +14,12 @@ const Word& single(const std::vector<Word>& words, const char* what) {
   return words[1];
 }
 
+/// A count of bytes from `min` up to 1 TiB, the one argument of a setting.
+uint64_t byte_count(const std::vector<Word>& words, long min) {
+  return static_cast<uint64_t>(
+      number(single(words, "a number of bytes"), min, 1L << 40, words.front().text));
+}
+
 /// Raw bytes: one quoted text, or bare hexadecimal byte values ("41 00 d8").
 std::string bytes_of(const std::vector<Word>& words) {
   if (words.size() == 2 && words[1].quoted) return words[1].text;
@@ -116,17 +122,25 @@ void line(const std::vector<Word>& words, Scenario& scenario) {
     printer.max_packet_size =
         static_cast<uint16_t>(number(single(words, "a number"), 1, 1024, "max-packet"));
   } else if (is_keyword(keyword, "refuse")) {
-    const Word& what = single(words, "set-configuration, write or open");
+    const Word& what = single(words, "set-configuration, claim, write or open");
     if (is_keyword(what, "set-configuration")) {
       printer.refuse_set_configuration = true;
+    } else if (is_keyword(what, "claim")) {
+      printer.refuse_claim = true;
     } else if (is_keyword(what, "write")) {
       printer.refuse_write = true;
     } else if (is_keyword(what, "open")) {
       printer.refuse_open = true;
     } else {
-      throw ScenarioError("'refuse' takes set-configuration, write or open, not '" + what.text +
-                          "'");
+      throw ScenarioError("'refuse' takes set-configuration, claim, write or open, not '" +
+                          what.text + "'");
     }
+  } else if (is_keyword(keyword, "out-rate")) {
+    printer.out_rate = byte_count(words, 1);
+  } else if (is_keyword(keyword, "out-limit")) {
+    printer.out_limit = byte_count(words, 0);
+  } else if (is_keyword(keyword, "unplug-after")) {
+    printer.unplug_after = byte_count(words, 0);
   } else if (is_keyword(keyword, "reply")) {
     const Word& trigger = single(words, "a command text, or any");
     printer.replies.push_back({is_keyword(trigger, "any") ? std::string() : trigger.text, {}});

@@ -24,17 +24,44 @@ std::optional<std::string> UsbPrinterModel::get_string(uint8_t index) {
   return descriptors::string_descriptor(spec_, index);
 }
 
-bool UsbPrinterModel::write(uint8_t endpoint, std::string_view bytes, Clock::time_point now) {
-  std::string request = "OUT " + endpoint_text(endpoint) + " " + std::to_string(bytes.size());
-  if (spec_.refuse_write) {
-    note(request + " stalled");
-    return false;
+bool UsbPrinterModel::accept_write(uint8_t endpoint, size_t size) {
+  if (!spec_.refuse_write) return true;
+  note("OUT " + endpoint_text(endpoint) + " " + std::to_string(size) + " stalled");
+  return false;
+}
+
+UsbPrinterModel::OutProgress UsbPrinterModel::out_progress(size_t size,
+                                                           Clock::duration waited) const {
+  uint64_t taken = size;
+  if (spec_.out_rate != 0) {
+    const auto due = static_cast<uint64_t>(static_cast<double>(spec_.out_rate) *
+                                           std::chrono::duration<double>(waited).count());
+    const uint64_t packet = std::max<uint64_t>(spec_.max_packet_size, 1);
+    if (due < taken) taken = due - due % packet;
   }
+  const uint64_t before = record_.received.size();
+  if (spec_.out_limit)
+    taken = std::min(taken, *spec_.out_limit - std::min(before, *spec_.out_limit));
+  if (spec_.unplug_after && before + taken >= *spec_.unplug_after) {
+    return {static_cast<size_t>(*spec_.unplug_after - std::min(before, *spec_.unplug_after)), true};
+  }
+  return {static_cast<size_t>(taken), false};
+}
+
+void UsbPrinterModel::end_write(uint8_t endpoint, size_t size, std::string_view bytes, OutEnd end,
+                                Clock::time_point now) {
+  std::string request = "OUT " + endpoint_text(endpoint) + " " + std::to_string(size);
+  if (end == OutEnd::kDiscarded) request += " discarded after " + std::to_string(bytes.size());
+  if (end == OutEnd::kUnplugged) request += " unplugged after " + std::to_string(bytes.size());
   note(std::move(request));
   record_.received.append(bytes);
   record_.out_transfers.push_back(bytes.size());
+  if (end == OutEnd::kUnplugged) {
+    unplugged_ = true;
+    return;
+  }
   command_.append(bytes);
-  if (command_.empty() || command_.back() != '\n') return true;
+  if (command_.empty() || command_.back() != '\n') return;
   for (const ReplyRule& rule : spec_.replies) {
     if (rule.trigger.empty() || command_.find(rule.trigger) != std::string::npos) {
       schedule(rule, now);
@@ -42,7 +69,17 @@ bool UsbPrinterModel::write(uint8_t endpoint, std::string_view bytes, Clock::tim
       break;
     }
   }
+}
+
+bool UsbPrinterModel::write(uint8_t endpoint, std::string_view bytes, Clock::time_point now) {
+  if (!accept_write(endpoint, bytes.size())) return false;
+  end_write(endpoint, bytes.size(), bytes, OutEnd::kWhole, now);
   return true;
+}
+
+bool UsbPrinterModel::claim(unsigned interface) {
+  note("CLAIM " + std::to_string(interface));
+  return !spec_.refuse_claim;
 }
 
 void UsbPrinterModel::start_read(uint8_t endpoint) {

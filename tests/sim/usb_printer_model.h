@@ -44,9 +44,42 @@ class UsbPrinterModel {
   /// request stalls. Any language is accepted.
   std::optional<std::string> get_string(uint8_t index);
 
-  /// An OUT transfer of `bytes` to `endpoint`; false when the endpoint stalls. A command that
-  /// completes a reply rule schedules that reply from `now` on.
+  /// How an OUT transfer ended.
+  enum class OutEnd {
+    kWhole,      ///< every byte was taken
+    kDiscarded,  ///< the host gave up on it at its time limit
+    kUnplugged,  ///< the printer was unplugged during it
+  };
+
+  /// How much of a waiting OUT transfer the printer has taken.
+  struct OutProgress {
+    size_t taken = 0;
+    bool unplugs = false;  ///< the printer goes after `taken` bytes, before the transfer is done
+  };
+
+  /// An OUT transfer of `size` bytes to `endpoint` is submitted; false when the endpoint stalls
+  /// (noted then).
+  bool accept_write(uint8_t endpoint, size_t size);
+
+  /// What the printer has taken of an OUT transfer of `size` bytes that has waited `waited`: all
+  /// of it at once, unless the printer is slow (`out_rate`, whole packets), stops taking data
+  /// (`out_limit`) or is unplugged on the way (`unplug_after`).
+  OutProgress out_progress(size_t size, Clock::duration waited) const;
+
+  /// An OUT transfer of `size` bytes to `endpoint` ends having brought `bytes`, for the reason
+  /// `end`. A command that completes a reply rule schedules that reply from `now` on.
+  void end_write(uint8_t endpoint, size_t size, std::string_view bytes, OutEnd end,
+                 Clock::time_point now);
+
+  /// An OUT transfer of `bytes` to `endpoint`, taken whole at once; false when the endpoint
+  /// stalls.
   bool write(uint8_t endpoint, std::string_view bytes, Clock::time_point now);
+
+  /// Whether the printer has been unplugged: every request fails from then on.
+  bool unplugged() const { return unplugged_; }
+
+  /// A request to claim `interface`; false when the printer refuses it (another program holds it).
+  bool claim(unsigned interface);
 
   /// An IN transfer to `endpoint` is submitted (recorded once per transfer).
   void start_read(uint8_t endpoint);
@@ -76,6 +109,7 @@ class UsbPrinterModel {
   std::string command_;  ///< bytes received since the last answer
   std::deque<Item> queue_;
   Clock::time_point head_due_{};  ///< when the first item of `queue_` may be delivered
+  bool unplugged_ = false;
 };
 
 /// "0x01": an endpoint address as the request texts show it.

@@ -80,6 +80,7 @@ UsbfsHandler::~UsbfsHandler() {
   g_signal_handler_disconnect(base_, signal_);
   std::lock_guard lock(mutex_);
   for (Urb& urb : pending_reads_) release(urb);
+  for (Urb& urb : pending_writes_) release(urb);
   for (Urb& urb : completed_) release(urb);
   g_object_unref(base_);
 }
@@ -99,6 +100,12 @@ void UsbfsHandler::handle(UMockdevIoctlClient* client) {
   const unsigned long request = umockdev_ioctl_client_get_request(client);
   long result = 0;
   int error = 0;
+  const bool reaping = request == USBDEVFS_REAPURBNDELAY || request == USBDEVFS_REAPURB ||
+                       request == USBDEVFS_DISCARDURB;
+  if (model_.unplugged() && !reaping) {
+    umockdev_ioctl_client_complete(client, -1, ENODEV);
+    return;
+  }
   switch (request) {
     case USBDEVFS_SUBMITURB:
       submit(client);
@@ -125,11 +132,16 @@ void UsbfsHandler::handle(UMockdevIoctlClient* client) {
       }
       break;
     case USBDEVFS_CLAIMINTERFACE:
-      model_.note("CLAIM " + std::to_string(read_arg<unsigned>(client)));
+    case USBDEVFS_DISCONNECT_CLAIM: {
+      const unsigned interface = request == USBDEVFS_CLAIMINTERFACE
+                                     ? read_arg<unsigned>(client)
+                                     : read_arg<usbdevfs_disconnect_claim>(client).interface;
+      if (!model_.claim(interface)) {
+        result = -1;
+        error = EBUSY;
+      }
       break;
-    case USBDEVFS_DISCONNECT_CLAIM:
-      model_.note("CLAIM " + std::to_string(read_arg<usbdevfs_disconnect_claim>(client).interface));
-      break;
+    }
     case USBDEVFS_RELEASEINTERFACE:
       model_.note("RELEASE " + std::to_string(read_arg<unsigned>(client)));
       break;
@@ -198,14 +210,11 @@ void UsbfsHandler::submit(UMockdevIoctlClient* client) {
   if ((endpoint & 0x80) != 0) {
     model_.start_read(endpoint);
     pending_reads_.push_back(urb);
+  } else if (model_.accept_write(endpoint, static_cast<size_t>(u.buffer_length))) {
+    urb.submitted = UsbPrinterModel::Clock::now();
+    pending_writes_.push_back(urb);
   } else {
-    std::string_view bytes;
-    if (urb.buffer != nullptr) {
-      bytes = {reinterpret_cast<const char*>(urb.buffer->data),
-               static_cast<size_t>(u.buffer_length)};
-    }
-    const bool taken = model_.write(endpoint, bytes, UsbPrinterModel::Clock::now());
-    finish(urb, taken ? 0 : -EPIPE, taken ? static_cast<int>(bytes.size()) : 0);
+    finish(urb, -EPIPE, 0);
   }
   umockdev_ioctl_client_complete(client, 0, 0);
 }
@@ -268,7 +277,53 @@ void UsbfsHandler::poll_pending_reads(UMockdevIoctlClient* client) {
   }
 }
 
+void UsbfsHandler::poll_pending_writes(UMockdevIoctlClient* client) {
+  // The OUT URBs of a client are taken in order: each waits behind the one before.
+  for (;;) {
+    auto it = std::find_if(pending_writes_.begin(), pending_writes_.end(),
+                           [&](const Urb& urb) { return urb.client == client; });
+    if (it == pending_writes_.end() || !settle_write(it, false)) return;
+  }
+}
+
+bool UsbfsHandler::settle_write(std::vector<Urb>::iterator it, bool discarding) {
+  using End = UsbPrinterModel::OutEnd;
+  const usbdevfs_urb& u = urb_of(it->urb);
+  const auto size = static_cast<size_t>(u.buffer_length);
+  const auto now = UsbPrinterModel::Clock::now();
+  const UsbPrinterModel::OutProgress progress = model_.out_progress(size, now - it->submitted);
+  End end = End::kWhole;
+  int status = 0;
+  if (progress.unplugs) {
+    end = End::kUnplugged;
+    status = -ESHUTDOWN;
+  } else if (progress.taken < size) {
+    if (!discarding) return false;
+    // As the kernel does, the discarded URB reports the bytes that went out; libusb adds them
+    // to the transfer's count.
+    end = End::kDiscarded;
+    status = -ENOENT;
+  }
+  std::string_view bytes;
+  if (it->buffer != nullptr) {
+    bytes = {reinterpret_cast<const char*>(it->buffer->data), progress.taken};
+  }
+  model_.end_write(static_cast<uint8_t>(u.endpoint), size, bytes, end, now);
+  finish(*it, status, static_cast<int>(progress.taken));
+  pending_writes_.erase(it);
+  if (end == End::kUnplugged) unplug();
+  return true;
+}
+
+void UsbfsHandler::unplug() {
+  for (Urb& urb : pending_reads_) finish(urb, -ESHUTDOWN, 0);
+  for (Urb& urb : pending_writes_) finish(urb, -ESHUTDOWN, 0);
+  pending_reads_.clear();
+  pending_writes_.clear();
+}
+
 void UsbfsHandler::reap(UMockdevIoctlClient* client) {
+  poll_pending_writes(client);
   poll_pending_reads(client);
   for (auto it = completed_.begin(); it != completed_.end(); ++it) {
     if (it->client != client) continue;
@@ -284,7 +339,7 @@ void UsbfsHandler::reap(UMockdevIoctlClient* client) {
     umockdev_ioctl_client_complete(client, 0, 0);
     return;
   }
-  umockdev_ioctl_client_complete(client, -1, EAGAIN);
+  umockdev_ioctl_client_complete(client, -1, model_.unplugged() ? ENODEV : EAGAIN);
 }
 
 void UsbfsHandler::discard(UMockdevIoctlClient* client) {
@@ -294,6 +349,13 @@ void UsbfsHandler::discard(UMockdevIoctlClient* client) {
     if (it->client == client && it->urb->client_addr == address) {
       finish(*it, -ENOENT, 0);
       pending_reads_.erase(it);
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return;
+    }
+  }
+  for (auto it = pending_writes_.begin(); it != pending_writes_.end(); ++it) {
+    if (it->client == client && it->urb->client_addr == address) {
+      settle_write(it, true);
       umockdev_ioctl_client_complete(client, 0, 0);
       return;
     }
