@@ -51,8 +51,10 @@ TEST_F(SimCli, TheDemoPrintsWhatTheCommandPrintsThenReports) {
 }
 
 TEST_F(SimCli, TheDemoPrinterAnswersTheRawCommandOfTheReadme) {
+  // The reply ends with a zero-length packet, so a long wait per read costs nothing and a busy
+  // machine cannot cut the reply short.
   sim::ChildResult run = tagpush_sim(
-      {kSource + "/examples/demo-usb.scenario", "--", kTagpush, "-command", "~HS", "200"});
+      {kSource + "/examples/demo-usb.scenario", "--", kTagpush, "-command", "~HS", "1000"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out,
             "Sent to printer: KV-4817R Label Printer, Serial=K4817R000123W\n"
