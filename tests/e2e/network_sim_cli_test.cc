@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "child_process.h"
 #include "net_printer.h"
+#include "usb_e2e_support.h"
 
 namespace {
 
@@ -16,21 +16,21 @@ TEST(NetworkSimCli, ServesTheNetworkPrinterAndReportsIt) {
     sim::NetPrinter probe({});  // a free address of this process's own, given up at once
     address = probe.address();
   }
-  std::string scenario = testing::TempDir() + "/network.scenario";
-  std::ofstream(scenario) << "network-printer " << address << "\n"
-                          << "  answer serial\n"
-                          << "    data \"SERIAL = 4817G77W\\r\\n\"\n"
-                          << "    close\n";
-  std::string label = testing::TempDir() + "/network-label.zpl";
-  std::ofstream(label) << "^XA^XZ\r\n";
-  sim::ChildResult run = sim::run_child(
-      {TAGPUSH_SIM_BINARY, scenario, "--", TAGPUSH_BINARY, "-f", label, "--ip", address},
-      sim::environment_with({}), {});
+  const e2e::TempFile scenario("network-printer " + address +
+                                   "\n"
+                                   "  answer serial\n"
+                                   "    data \"SERIAL = 4817G77W\\r\\n\"\n"
+                                   "    close\n",
+                               "network.scenario");
+  const e2e::TempFile label("^XA^XZ\r\n");
+  sim::ChildResult run = sim::run_child({TAGPUSH_SIM_BINARY, scenario.path(), "--", TAGPUSH_BINARY,
+                                         "-f", label.path(), "--ip", address},
+                                        sim::environment_with({}), {});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, "Sent 8 bytes to printer: 4817G, Serial=4817G77W\n");
   EXPECT_NE(run.err.find("network printer 1: " + address +
                          " port 9100 (listening)\n"
-                         "  2 connections:\n"
+                         "  2 connections made to it:\n"
                          "  connection 1: received 62 bytes:\n"
                          "    OUT \"SERIAL = \";GETSETTING$(\"SYSTEM\",\"INFORMATION\",\"SERIAL\")"
                          "\\r\\n\n"

@@ -127,15 +127,16 @@ TEST(NetworkSim, ReportShowsEachConnectionEscaped) {
   sim::NetPrinterSpec printer_spec;
   EXPECT_EQ(sim::report::network_printer(2, printer_spec, "127.0.0.9", {}),
             "network printer 2: 127.0.0.9 port 9100 (listening)\n"
-            "  0 connections\n");
+            "  no connection was made to it\n");
   printer_spec.port = sim::NetPort::kFullQueue;
   EXPECT_EQ(sim::report::network_printer(1, printer_spec, "127.3.2.1",
                                          {{"ALLCONFIG\r\n"}, {""}, {"^XA\n\x01^XZ"}}),
-            "network printer 1: 127.3.2.1 port 9100 (full accept queue)\n"
-            "  3 connections:\n"
+            "network printer 1: 127.3.2.1 port 9100 (listening, but its queue of connections "
+            "waiting to be taken is full)\n"
+            "  3 connections made to it:\n"
             "  connection 1: received 11 bytes:\n"
             "    ALLCONFIG\\r\\n\n"
-            "  connection 2: received 0 bytes\n"
+            "  connection 2: received nothing\n"
             "  connection 3: received 8 bytes:\n"
             "    ^XA\\n\n"
             "    \\x01^XZ\n");

@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "report.h"
+#include "usb_e2e_support.h"
 
 namespace {
 
@@ -19,13 +20,6 @@ const std::string kTagpush = TAGPUSH_BINARY;
 /// The tagpush-sim built with the tests.
 std::string sim_binary() {
   return TAGPUSH_SIM_BINARY;
-}
-
-/// Writes `text` to a scenario file of its own and returns its path.
-std::string scenario_file(const std::string& name, const std::string& text) {
-  std::string path = testing::TempDir() + "/" + name + ".scenario";
-  std::ofstream(path) << text;
-  return path;
 }
 
 sim::ChildResult tagpush_sim(const std::vector<std::string>& args) {
@@ -42,20 +36,29 @@ TEST_F(SimCli, TheDemoPrintsWhatTheCommandPrintsThenReports) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, "Sent 94 bytes to printer: KV-4817R Label Printer, Serial=K4817R000123W\n");
   EXPECT_NE(run.err.find("--- tagpush-sim: the command exited with status 0\n"
-                         "USB printer 1: 3a71:6102 \"KV-4817R Label Printer\", serial "
-                         "\"K4817R000123W\"\n"
-                         "  received 94 bytes in 1 transfer (94):\n"
+                         "USB printer 1: \"KV-4817R Label Printer\", serial \"K4817R000123W\", "
+                         "USB id 3a71:6102\n"
+                         "  received 94 bytes in 1 transfer of 94 bytes:\n"
                          "    ^XA\\n\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("  requests: GET_STRING 0, GET_STRING 3, SET_CONFIGURATION 1"),
+  EXPECT_NE(run.err.find("  requests that reached it, in order:\n"
+                         "    read the list of languages (string 0)\n"
+                         "    read the serial number (string 3)\n"
+                         "    set configuration 1\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("    claimed interface 0\n"
+                         "    wrote 94 bytes to endpoint 0x01\n"),
             std::string::npos)
       << run.err;
 }
 
 TEST_F(SimCli, TheDemoPrinterAnswersTheRawCommandOfTheReadme) {
+  // The reply ends with a zero-length packet, so a long wait per read costs nothing and a busy
+  // machine cannot cut the reply short.
   sim::ChildResult run = tagpush_sim(
-      {kSource + "/examples/demo-usb.scenario", "--", kTagpush, "-command", "~HS", "200"});
+      {kSource + "/examples/demo-usb.scenario", "--", kTagpush, "-command", "~HS", "1000"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out,
             "Sent to printer: KV-4817R Label Printer, Serial=K4817R000123W\n"
@@ -65,8 +68,10 @@ TEST_F(SimCli, TheDemoPrinterAnswersTheRawCommandOfTheReadme) {
 }
 
 TEST_F(SimCli, ExitsWithTheCommandsStatusOrItsOwn) {
-  const std::string empty = scenario_file("empty", "# no printer at all\n");
-  const std::string broken = scenario_file("broken", "usb-printer\n  max-packet none\n");
+  const e2e::TempFile empty_file("# no printer at all\n", "empty.scenario");
+  const e2e::TempFile broken_file("usb-printer\n  max-packet none\n", "broken.scenario");
+  const std::string& empty = empty_file.path();
+  const std::string& broken = broken_file.path();
   const struct {
     std::vector<std::string> args;
     int status;

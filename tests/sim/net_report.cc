@@ -12,9 +12,9 @@ std::string_view port_text(NetPort port) {
     case NetPort::kListening:
       return "listening";
     case NetPort::kClosed:
-      return "closed";
+      return "closed: every connection is refused";
     case NetPort::kFullQueue:
-      return "full accept queue";
+      return "listening, but its queue of connections waiting to be taken is full";
   }
   return "?";
 }
@@ -27,12 +27,13 @@ std::string network_printer(int number, const NetPrinterSpec& printer_spec,
   std::string out = "network printer " + std::to_string(number) + ": " + address + " port " +
                     std::to_string(kNetPort) + " (" + std::string(port_text(printer_spec.port)) +
                     ")\n";
-  out += "  " + std::to_string(connections.size()) + " connection" +
-         (connections.size() == 1 ? "" : "s") + (connections.empty() ? "\n" : ":\n");
+  out += connections.empty() ? "  no connection was made to it\n"
+                             : "  " + std::to_string(connections.size()) + " connection" +
+                                   (connections.size() == 1 ? "" : "s") + " made to it:\n";
   for (size_t i = 0; i < connections.size(); ++i) {
     const std::string& received = connections[i].received;
     out += "  connection " + std::to_string(i + 1) + ": received " +
-           std::to_string(received.size()) + " bytes" + (received.empty() ? "\n" : ":\n");
+           (received.empty() ? "nothing\n" : std::to_string(received.size()) + " bytes:\n");
     size_t at = 0;
     while (at < received.size()) {
       size_t end = received.find('\n', at);

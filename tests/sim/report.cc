@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "request_words.h"
+
 namespace sim::report {
 namespace {
 
@@ -62,20 +64,16 @@ std::string escape(std::string_view bytes) {
 
 std::string usb_printer(int number, const UsbPrinterSpec& printer_spec,
                         const UsbPrinterRecord& record) {
-  std::string out = "USB printer " + std::to_string(number) + ": " + hex4(printer_spec.vendor_id) +
-                    ":" + hex4(printer_spec.product_id) + " \"" + escape(printer_spec.product) +
-                    "\", serial " + serial_text(printer_spec) + "\n";
-  out += "  received " + std::to_string(record.received.size()) + " bytes in " +
-         std::to_string(record.out_transfers.size()) + " transfer" +
-         (record.out_transfers.size() == 1 ? "" : "s");
-  if (!record.out_transfers.empty()) {
-    out += " (";
-    for (size_t i = 0; i < record.out_transfers.size(); ++i) {
-      out += (i == 0 ? "" : ", ") + std::to_string(record.out_transfers[i]);
-    }
-    out += ")";
+  std::string out = "USB printer " + std::to_string(number) + ": \"" +
+                    escape(printer_spec.product) + "\", serial " + serial_text(printer_spec) +
+                    ", USB id " + hex4(printer_spec.vendor_id) + ":" +
+                    hex4(printer_spec.product_id) + "\n";
+  if (record.received.empty()) {
+    out += "  received nothing\n";
+  } else {
+    out += "  received " + std::to_string(record.received.size()) + " bytes in " +
+           transfer_words(record.out_transfers) + ":\n";
   }
-  out += record.received.empty() ? "\n" : ":\n";
   size_t at = 0;
   while (at < record.received.size()) {
     size_t end = record.received.find('\n', at);
@@ -83,11 +81,9 @@ std::string usb_printer(int number, const UsbPrinterSpec& printer_spec,
     out += "    " + escape(std::string_view(record.received).substr(at, end - at)) + "\n";
     at = end;
   }
-  out += "  requests:";
-  for (const std::string& request : record.requests)
-    out += (&request == &record.requests.front() ? " " : ", ") + request;
-  out += record.requests.empty() ? " none\n" : "\n";
-  return out;
+  if (record.requests.empty()) return out + "  no request reached it\n";
+  return out + "  requests that reached it, in order:\n" +
+         request_lines(record.requests, printer_spec);
 }
 
 }  // namespace sim::report

@@ -13,8 +13,8 @@ namespace sim::report {
 std::string escape(std::string_view bytes);
 
 /// The report on one USB printer (`number` counts from 1): how it looks, the bytes it received
-/// (escaped, broken into lines after each line feed), the size of each OUT transfer, and its
-/// requests in order. Every line ends with a line feed.
+/// (escaped, broken into lines after each line feed) and how the OUT transfers cut them, and the
+/// requests that reached it, in order and in words. Every line ends with a line feed.
 std::string usb_printer(int number, const UsbPrinterSpec& printer_spec,
                         const UsbPrinterRecord& record);
 
