@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net_printer.h"
+#include "steady_net_run.h"
 #include "usb_e2e_support.h"
 
 namespace e2e {
@@ -39,11 +40,10 @@ Delivery deliver(bool network, const std::string& path) {
     std::string received = run.printers.empty() ? "" : run.printers[0].received;
     return {run, received};
   }
-  sim::NetPrinter at_address({.serial = sim::answer_and_close("SERIAL = 4817R1W\r\n")});
-  sim::RunResult run = tagpush({}, {"-f", path, "--ip", at_address.address()});
-  std::vector<sim::NetConnection> connections = at_address.connections();
-  std::string received = connections.size() == 2 ? connections[1].received : "";
-  return {run, received};
+  NetRun net = run_with_steady_printer({.serial = sim::answer_and_close("SERIAL = 4817R1W\r\n")},
+                                       {TAGPUSH_BINARY, "-f", path, "--ip", "{ip}"});
+  std::string received = net.connections.size() == 2 ? net.connections[1].received : "";
+  return {net.run, received};
 }
 
 TEST(LabelFile, FileThatReportsAWrongSizeGoesAsItReads) {
@@ -104,13 +104,13 @@ TEST(LabelFile, FileRewrittenInPlaceWhileItIsSentFailsThePrint) {
   };
   sim::NetStep take_some{sim::NetStep::Kind::kTake, "", 0, 64 << 10};
   sim::NetStep change{sim::NetStep::Kind::kCall, "", 0, 0, rewrite};
-  sim::NetPrinter at_address({.serial = sim::answer_and_close("SERIAL = 4817R1W\r\n"),
-                              .print = sim::NetAnswer{{take_some, change}, false}});
-  sim::RunResult run = tagpush({}, {"-f", file.path(), "--ip", at_address.address()});
-  EXPECT_EQ(run.out, sent(label.size(), "4817R", "4817R1W"));
-  EXPECT_EQ(run.err, "tagpush: the file changed while it was sent: '" + file.path() + "'\n");
-  EXPECT_EQ(run.exit_status, 3);
-  EXPECT_EQ(at_address.connections().size(), 2u);
+  NetRun net = run_with_steady_printer({.serial = sim::answer_and_close("SERIAL = 4817R1W\r\n"),
+                                        .print = sim::NetAnswer{{take_some, change}, false}},
+                                       {TAGPUSH_BINARY, "-f", file.path(), "--ip", "{ip}"});
+  EXPECT_EQ(net.run.out, sent(label.size(), "4817R", "4817R1W"));
+  EXPECT_EQ(net.run.err, "tagpush: the file changed while it was sent: '" + file.path() + "'\n");
+  EXPECT_EQ(net.run.exit_status, 3);
+  EXPECT_EQ(net.connections.size(), 2u);
 }
 
 TEST(LabelFile, ClosedStandardInputIsNotReadAsAnEmptyLabel) {
@@ -126,14 +126,14 @@ TEST(LabelFile, ClosedStandardInputIsNotReadAsAnEmptyLabel) {
     ASSERT_EQ(usb.printers.size(), 1u);
     EXPECT_EQ(usb.printers[0].received, "");
 
-    sim::NetPrinter at_address({.serial = sim::answer_and_close("SERIAL = 4817R1W\r\n")});
     std::vector<std::string> network = closed_stdin;
-    network.insert(network.end(), {"--ip", at_address.address()});
-    sim::RunResult net = sim::run({}, network);
-    EXPECT_EQ(net.out, "");
-    EXPECT_EQ(net.err, "tagpush: " + failure + "\n");
-    EXPECT_EQ(net.exit_status, 3);
-    EXPECT_EQ(at_address.connections().size(), 1u) << "only the serial query";
+    network.insert(network.end(), {"--ip", "{ip}"});
+    NetRun net =
+        run_with_steady_printer({.serial = sim::answer_and_close("SERIAL = 4817R1W\r\n")}, network);
+    EXPECT_EQ(net.run.out, "");
+    EXPECT_EQ(net.run.err, "tagpush: " + failure + "\n");
+    EXPECT_EQ(net.run.exit_status, 3);
+    EXPECT_EQ(net.connections.size(), 1u) << "only the serial query";
   }
   // /dev/null itself is an empty label, open or closed standard input.
   sim::RunResult empty = sim::run({printer("K1", "One")}, {"/bin/sh", "-c", "exec \"$@\" <&-", "sh",

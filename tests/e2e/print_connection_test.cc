@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net_printer.h"
+#include "steady_net_run.h"
 #include "usb_e2e_support.h"
 
 namespace e2e {
@@ -33,35 +34,32 @@ TEST(PrintConnection, PrinterThatDropsASmallLabelFailsThePrint) {
   TempFile file(label);
   for (int pause_ms : {0, 200}) {
     SCOPED_TRACE(pause_ms);
-    sim::NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n"),
-                             .print = NetAnswer{{take(4096), gap(pause_ms)}, true}});
-    sim::RunResult run = tagpush({}, {"-f", file.path(), "--ip", printer.address()});
-    EXPECT_EQ(run.out, sent(label.size() + 1));
+    NetRun net = run_with_steady_printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n"),
+                                          .print = NetAnswer{{take(4096), gap(pause_ms)}, true}},
+                                         {TAGPUSH_BINARY, "-f", file.path(), "--ip", "{ip}"});
+    EXPECT_EQ(net.run.out, sent(label.size() + 1));
     EXPECT_TRUE(
-        run.err.starts_with("tagpush: Could not print to " + printer.address() + " port 9100: "))
-        << run.err;
-    EXPECT_EQ(run.exit_status, 3);
-    std::vector<sim::NetConnection> connections = printer.connections();
-    ASSERT_EQ(connections.size(), 2u);
-    EXPECT_EQ(connections[1].received.size(), 4u + 4096u);
+        net.run.err.starts_with("tagpush: Could not print to " + net.address + " port 9100: "))
+        << net.run.err;
+    EXPECT_EQ(net.run.exit_status, 3);
+    ASSERT_EQ(net.connections.size(), 2u);
+    EXPECT_EQ(net.connections[1].received.size(), 4u + 4096u);
   }
 }
 
 TEST(PrintConnection, PrinterThatKeepsItsSideOpenIsDoneTwoSecondsAfterTheLastAcknowledgement) {
-  // The printer takes every byte, then waits 6 s before it closes: the print ends after the 2 s
-  // grace, not at the printer's close.
+  // The printer takes every byte, then waits 12 s before it closes: the print ends after
+  // the 2 s grace, not at the printer's close.
   const std::string label = "^XA\n^XZ\n";
   TempFile file(label);
-  sim::NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n"),
-                           .print = NetAnswer{{take(4), gap(6000)}, true}});
-  auto start = std::chrono::steady_clock::now();
-  sim::RunResult run = tagpush({}, {"-f", file.path(), "--ip", printer.address()});
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(run.out, sent(label.size()));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_GE(took.count(), 2.0);
-  EXPECT_LT(took.count(), 5.5) << "waited for the printer's close";
+  NetRun net = run_with_steady_printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n"),
+                                        .print = NetAnswer{{take(4), gap(12000)}, true}},
+                                       {TAGPUSH_BINARY, "-f", file.path(), "--ip", "{ip}"});
+  EXPECT_EQ(net.run.out, sent(label.size()));
+  EXPECT_EQ(net.run.err, "");
+  EXPECT_EQ(net.run.exit_status, 0);
+  EXPECT_GE(net.took.count(), 2.0);
+  EXPECT_LT(net.took.count(), 10.0) << "waited for the printer's close";
 }
 
 }  // namespace

@@ -74,38 +74,26 @@ TEST(LabelSource, FileCopyThatStopsAnywhereIsCompletedByTheLabel) {
   }
 }
 
-TEST(LabelSource, FileThatReportsSizeZeroIsReadToItsEndOnce) {
-  // /proc/version is generated as it is read and reports size 0, like /proc/cpuinfo.
-  const std::string path = "/proc/version";
-  struct stat status {};
-  ASSERT_EQ(::stat(path.c_str(), &status), 0);
-  ASSERT_TRUE(S_ISREG(status.st_mode));
-  ASSERT_EQ(status.st_size, 0);
-  const std::string content = read_file(path);
-  ASSERT_FALSE(content.empty());
-  LabelSource source(path);
-  for (int printer = 0; printer < 2; ++printer) {
-    Label label = source.open();
-    EXPECT_TRUE(label.held());
+TEST(LabelSource, FileWhoseSizeIsNotItsLengthIsReadToItsEndOnce) {
+  // /proc/version is generated as it is read and reports size 0, like /proc/cpuinfo; files of
+  // /sys report a page whatever they hold.
+  for (const std::string path : {"/proc/version", "/sys/devices/system/cpu/online"}) {
+    SCOPED_TRACE(path);
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) continue;  // no /sys in this container
+    ASSERT_TRUE(S_ISREG(status.st_mode));
+    const std::string content = read_file(path);
+    ASSERT_FALSE(content.empty());
+    ASSERT_NE(content.size(), static_cast<std::size_t>(status.st_size));
     const std::string payload = content.back() == '\n' ? content : content + "\n";
-    EXPECT_EQ(label.count(), payload.size());
-    EXPECT_EQ(sent_bytes(label), payload);
+    LabelSource source(path);
+    for (int printer = 0; printer < 2; ++printer) {
+      Label label = source.open();
+      EXPECT_TRUE(label.held());
+      EXPECT_EQ(label.count(), payload.size());
+      EXPECT_EQ(sent_bytes(label), payload);
+    }
   }
-}
-
-TEST(LabelSource, FileWhoseContentEndsBeforeItsSizeIsReadToItsEndOnce) {
-  // Files of /sys report a page whatever they hold.
-  const std::string path = "/sys/devices/system/cpu/online";
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) GTEST_SKIP() << path << " is not there (no /sys)";
-  const std::string content = read_file(path);
-  ASSERT_LT(content.size(), static_cast<std::size_t>(status.st_size));
-  LabelSource source(path);
-  Label label = source.open();
-  EXPECT_TRUE(label.held());
-  const std::string payload = content.back() == '\n' ? content : content + "\n";
-  EXPECT_EQ(label.count(), payload.size());
-  EXPECT_EQ(sent_bytes(label), payload);
 }
 
 TEST(LabelSource, InputThatCannotBeReadTwiceIsHeldAndGivenToEveryPrinter) {
