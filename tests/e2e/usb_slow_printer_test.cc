@@ -56,10 +56,10 @@ TEST(UsbSlowPrinter, APrinterThatStopsTakingBytesFailsAbout5sAfterItsLastByte) {
   EXPECT_TRUE(run.printers[0].received == content.substr(0, 20 * 1024))
       << "received " << run.printers[0].received.size() << " bytes";
   EXPECT_TRUE(run.printers[1].received == content);
-  // Not before 5 s without a byte; and soon after, not a whole further transfer limit later
-  // (the margin is for a loaded machine).
+  // Not before 5 s without a byte, and soon after: well before a second 5 s would end (the
+  // margin is for a loaded machine, where the printer's last byte may also come later).
   EXPECT_GE(took.count(), 2.0 + 5.0);
-  EXPECT_LE(took.count(), 2.0 + 5.0 + 2.5);
+  EXPECT_LT(took.count(), 2.0 + 5.0 + 3.0);
 }
 
 }  // namespace

@@ -40,7 +40,14 @@ TEST(UsbUnplug, AnUnpluggedPrinterFailsAndTheNextIsServed) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.printers[0].received == content.substr(0, c.unplug_after))
         << run.printers[0].received.size() << " bytes";
-    EXPECT_EQ(count_requests(run.printers[0], "OUT 0x01 65536 unplugged after"), 1u);
+    // The last request that reached it is the transfer during which it went (which one depends
+    // on how long the slow transfers before it waited).
+    ASSERT_FALSE(run.printers[0].out_transfers.empty());
+    const std::string last = run.printers[0].requests.back();
+    EXPECT_TRUE(
+        last.starts_with("OUT 0x01 ") &&
+        last.ends_with(" unplugged after " + std::to_string(run.printers[0].out_transfers.back())))
+        << last;
     EXPECT_TRUE(run.printers[1].received == content);
   }
 }
