@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # `cmake --install` into a staging folder puts exactly the expected files in place, for the
-# default prefix and for /usr (where zsh's folder differs), and the installed binary runs.
+# default prefix and for /usr (where zsh's folder differs), and the installed binary runs. The
+# build has the simulator (the tests need it), so tagpush-sim and its files come too, unless only
+# the component tagpush is installed.
 # Usage: cmake_install_test.sh BUILD_DIR GOLDEN_HELP [CMAKE]
 set -euo pipefail
 build=$1
 golden=$2
 cmake=${3:-cmake}
+examples=$(dirname "$0")/../../examples
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -13,18 +16,32 @@ fail() {
   exit 1
 }
 
-# check PREFIX ZSH_FOLDER
+# check PREFIX ZSH_FOLDER [COMPONENT]
 check() {
-  local prefix=$1 zsh_folder=$2 stage=$work/stage-${1//\//_}
-  DESTDIR=$stage "$cmake" --install "$build" --prefix "$prefix" >"$work/log" 2>&1 ||
+  local prefix=$1 zsh_folder=$2 component=${3:-} stage=$work/stage-${1//\//_}-${3:-all}
+  local only=()
+  [ -z "$component" ] || only=(--component "$component")
+  DESTDIR=$stage "$cmake" --install "$build" --prefix "$prefix" "${only[@]}" >"$work/log" 2>&1 ||
     fail "cmake --install failed: $(cat "$work/log")"
   local expected
-  expected=$(printf '%s\n' \
-    "$prefix/bin/tagpush" \
-    "$prefix/lib/udev/rules.d/70-tagpush.rules" \
-    "$prefix/share/bash-completion/completions/tagpush" \
-    "$prefix/share/man/man1/tagpush.1" \
-    "$prefix/share/zsh/$zsh_folder/_tagpush" | sort)
+  expected=$({
+    printf '%s\n' \
+      "$prefix/bin/tagpush" \
+      "$prefix/lib/udev/rules.d/70-tagpush.rules" \
+      "$prefix/share/bash-completion/completions/tagpush" \
+      "$prefix/share/doc/tagpush/changelog.gz" \
+      "$prefix/share/doc/tagpush/copyright" \
+      "$prefix/share/man/man1/tagpush.1.gz" \
+      "$prefix/share/zsh/$zsh_folder/_tagpush"
+    if [ -z "$component" ]; then
+      printf '%s\n' "$prefix/bin/tagpush-sim" "$prefix/share/man/man1/tagpush-sim.1.gz" \
+        "$prefix/share/doc/tagpush-sim/changelog.gz" "$prefix/share/doc/tagpush-sim/copyright" \
+        "$prefix/share/doc/tagpush-sim/examples/sample-label.zpl"
+      for scenario in "$examples"/*.scenario; do
+        echo "$prefix/share/doc/tagpush-sim/examples/$(basename "$scenario")"
+      done
+    fi
+  } | sort)
   local actual
   actual=$(cd "$stage" && find . ! -type d | sed 's/^\.//' | sort)
   [ "$actual" = "$expected" ] || fail "prefix $prefix installed:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
@@ -39,4 +56,5 @@ check() {
 check /usr/local site-functions
 check /usr vendor-completions
 check /opt/tagpush site-functions
-echo "cmake --install: exactly the expected files under /usr/local, /usr and /opt/tagpush"
+check /usr/local site-functions tagpush
+echo "cmake --install: exactly the expected files under /usr/local, /usr and /opt/tagpush, and of tagpush alone"
