@@ -5,6 +5,7 @@
 # A sanitizer build is not hardened unless asked: the sanitizers check more than the hardening
 # does, and fortified libc calls take some accesses past their interceptors.
 include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
 include(CheckPIESupported)
 
 if(TAGPUSH_SANITIZE)
@@ -36,6 +37,18 @@ tagpush_harden_with(-fstack-clash-protection)
 # other architectures (armhf among them) have none in Debian's flags.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
   tagpush_harden_with(-fcf-protection)
+  # The linker marks a program as protected (IBT and SHSTK) only when every object it links is
+  # marked. Ours, libstdc++ and libgcc are; Debian 12's C library start files (Scrt1.o, crti.o,
+  # crtn.o) are not, so the mark is set outright. Their code is safe under a shadow stack (plain
+  # calls and returns); their _init has no IBT landing pad, which would matter only where IBT is
+  # enforced for programs, and Linux does not enforce it. With marked start files this changes
+  # nothing.
+  if(TAGPUSH_HAS_fcf_protection)
+    check_linker_flag(CXX "LINKER:-z,ibt,-z,shstk" TAGPUSH_HAS_cet_mark)
+    if(TAGPUSH_HAS_cet_mark)
+      add_link_options("LINKER:-z,ibt,-z,shstk")
+    endif()
+  endif()
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
   tagpush_harden_with(-mbranch-protection=standard)
 endif()
