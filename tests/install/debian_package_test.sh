@@ -10,16 +10,9 @@ build=$(realpath "$1")
 golden=$2
 cpack=${3:-cpack}
 here=$(dirname "$0")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 # shellcheck source=tests/install/packages.sh
-source "$here/packages.sh"
-mkdir "$work/out"
-make_packages "$build" "$cpack" "$work/out"
+source "$here/packages.sh" # $work, fail, make_packages
+make_packages "$build" "$cpack"
 deb=$tagpush_deb
 
 # The file list: tagpush's files, owned by root, nothing writable by others.

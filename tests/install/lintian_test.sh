@@ -7,16 +7,9 @@ set -euo pipefail
 build=$(realpath "$1")
 cpack=${2:-cpack}
 here=$(dirname "$0")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 # shellcheck source=tests/install/packages.sh
-source "$here/packages.sh"
-mkdir "$work/out"
-make_packages "$build" "$cpack" "$work/out"
+source "$here/packages.sh" # $work, fail, make_packages
+make_packages "$build" "$cpack"
 debs=("$tagpush_deb")
 [ -z "$sim_deb" ] || debs+=("$sim_deb")
 

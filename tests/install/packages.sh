@@ -1,11 +1,20 @@
-# Sourced by the package tests: builds the Debian packages of a build folder into a folder of the
-# test's own, as `cpack -G DEB` does in the build folder, and names them.
-# make_packages BUILD_DIR CPACK OUT_DIR sets: version, arch, tagpush_deb, sim_deb (empty when the
-# build has no simulator). Calls `fail` (the caller's) when cpack fails or a package is missing.
+# Sourced by the package tests. Gives them a temporary folder, $work, removed when the test exits;
+# `fail MESSAGE`, which ends the test; and `make_packages`, which builds the Debian packages of a
+# build folder into $work/out, as `cpack -G DEB` does in the build folder.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# make_packages BUILD_DIR CPACK sets: version, arch, tagpush_deb, and sim_deb (empty when the build
+# has no simulator).
 make_packages() {
-  local build=$1 cpack=$2 out=$3
-  (cd "$out" && "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$out") >"$out/cpack.log" 2>&1 ||
-    fail "cpack failed: $(cat "$out/cpack.log")"
+  local build=$1 cpack=$2 out=$work/out
+  mkdir -p "$out"
+  (cd "$out" && "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$out") >"$work/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$work/cpack.log")"
   version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
   # A cross build's toolchain file names the architecture; a native build has dpkg's.
   arch=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
