@@ -27,7 +27,7 @@ constexpr const char* kUsage =
     "Attaches the simulated printers that the SCENARIO file describes, runs COMMAND with its\n"
     "output passed through, then reports on standard error what each printer received and\n"
     "which requests reached it. Exits with the command's status (125: usage or scenario\n"
-    "error, 127: the command could not be started). See tests/sim/README.md for the format.\n";
+    "error, 127: the command could not be started). The scenario format: man tagpush-sim.\n";
 
 /// Lets an interrupt from the terminal end the command but not the report: the command gets the
 /// signal too (a caught signal goes back to its default in the command).
