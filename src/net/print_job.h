@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,7 @@ inline constexpr int kPrinterPort = 9100;
 inline constexpr Seconds kPrintTimeout{5.0};
 
 /// The line reported before a label goes out.
-std::string sent_report(size_t count, std::string_view model, std::string_view serial);
+std::string sent_report(std::uint64_t count, std::string_view model, std::string_view serial);
 
 /// Sends the label's bytes over `socket`: a regular file copied by the kernel, held input piece
 /// by piece, then the appended line feed; each stall is bounded by `stall_limit`. Throws
