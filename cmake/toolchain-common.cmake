@@ -22,7 +22,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 # development files and preload library; scripts/target-umockdev fills it): its .pc files come
 # first.
 set(tagpush_pc_dirs /usr/lib/${TAGPUSH_TARGET_TRIPLET}/pkgconfig /usr/share/pkgconfig)
-if(DEFINED ENV{TAGPUSH_TARGET_EXTRA})
+# Kept in the environment too: the compiler checks read this file again without the cache.
+if(TAGPUSH_TARGET_EXTRA)
+  set(ENV{TAGPUSH_TARGET_EXTRA} "${TAGPUSH_TARGET_EXTRA}")
+elseif(DEFINED ENV{TAGPUSH_TARGET_EXTRA})
   set(TAGPUSH_TARGET_EXTRA $ENV{TAGPUSH_TARGET_EXTRA})
 endif()
 if(TAGPUSH_TARGET_EXTRA)
