@@ -2,6 +2,7 @@
 
 #include <elf.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string_view>
 
@@ -40,15 +41,24 @@ bool built_for_this_machine(const std::string& path) {
   return header[EI_CLASS] == kClass && machine == kMachine;
 }
 
+std::vector<std::string> command_for(const std::string& program) {
+  std::vector<std::string> command;
+  if (!kEmulator.empty() && built_for_this_machine(program)) {
+    for (size_t start = 0; start <= kEmulator.size();) {
+      size_t end = std::min(kEmulator.find('|', start), kEmulator.size());
+      command.emplace_back(kEmulator.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  command.push_back(program);
+  return command;
+}
+
 std::string emulate_if_needed(const std::string& program, std::vector<std::string>& argv,
                               std::map<std::string, std::string>& env) {
-  if (kEmulator.empty() || !built_for_this_machine(program)) return program;
-  std::vector<std::string> command;
-  for (size_t start = 0; start <= kEmulator.size();) {
-    size_t end = std::min(kEmulator.find('|', start), kEmulator.size());
-    command.emplace_back(kEmulator.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::string> command = command_for(program);
+  if (command.size() == 1) return program;
+  command.pop_back();
   auto preload = env.find("LD_PRELOAD");
   if (preload != env.end()) {
     command.insert(command.end(), {"-E", "LD_PRELOAD=" + preload->second});

@@ -13,6 +13,12 @@ namespace sim {
 /// Whether the file at `path` is an ELF program for the machine this code was compiled for.
 bool built_for_this_machine(const std::string& path);
 
+/// The command that runs `program` from another program (a shell, setpriv): the test build's
+/// emulator and its options, then `program`, when `program` is built for this machine and the
+/// build names an emulator; otherwise `program` alone. Preloads in the environment reach both
+/// the emulator and the emulated program (emulate_if_needed keeps them from the emulator).
+std::vector<std::string> command_for(const std::string& program);
+
 /// Puts the test build's emulator before `argv` when `program` (the resolved path of argv[0])
 /// is built for this machine and the build names an emulator (a cross build; otherwise nothing
 /// changes). The program keeps its argv[0]. LD_PRELOAD moves from `env`, which the emulator
