@@ -13,6 +13,9 @@
 namespace tagpush {
 namespace {
 
+// Files past 2 GiB are sent whole on 32-bit machines too (the build asks for _FILE_OFFSET_BITS=64).
+static_assert(sizeof(off_t) == 8, "a label file's offsets need a 64-bit off_t");
+
 // Held input grows by pieces of this size; a piece is never copied once filled.
 constexpr std::size_t kHeldPieceSize = std::size_t{1} << 20;
 // A streamed file that the sink does not copy itself is read and written in pieces of this size.

@@ -36,7 +36,7 @@ std::optional<Identity> identify(const std::string& ip) {
 
 }  // namespace
 
-std::string sent_report(size_t count, std::string_view model, std::string_view serial) {
+std::string sent_report(std::uint64_t count, std::string_view model, std::string_view serial) {
   std::string line = "Sent " + std::to_string(count) + " bytes to printer: ";
   line += text::escape_controls(model);
   line += ", Serial=";

@@ -18,7 +18,7 @@ inline constexpr int kPrinterPort = 9100;
 inline constexpr Seconds kPrintTimeout{5.0};
 
 /// The line reported before a label goes out.
-std::string sent_report(size_t count, std::string_view model, std::string_view serial);
+std::string sent_report(std::uint64_t count, std::string_view model, std::string_view serial);
 
 /// A label's way into a print connection: bytes sent as the printer takes them, a regular file
 /// copied by the kernel, each stall bounded by `stall_limit`; finished once the printer has

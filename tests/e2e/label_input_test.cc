@@ -80,9 +80,10 @@ sim::RunResult tagpush_fed(Feed feed, const TempFile& content,
   std::vector<std::string> argv;
   std::optional<FifoFeeder> fifo;
   if (feed == Feed::kStdinPipe) {
-    argv = {"/bin/sh", "-c",           "label=$1; shift; cat \"$label\" | \"$@\"",
-            "sh",      content.path(), TAGPUSH_BINARY,
-            "-f",      "/dev/stdin"};
+    argv = {"/bin/sh", "-c", "label=$1; shift; cat \"$label\" | \"$@\"", "sh", content.path()};
+    std::vector<std::string> command = tagpush_command();
+    argv.insert(argv.end(), command.begin(), command.end());
+    argv.insert(argv.end(), {"-f", "/dev/stdin"});
   } else {
     fifo.emplace(content);
     argv = {TAGPUSH_BINARY, "-f", fifo->path()};

@@ -20,7 +20,8 @@ sim::RunResult tagpush_without_root_access(const std::vector<sim::UsbPrinterSpec
   if (::geteuid() == 0) {
     argv = {"setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--"};
   }
-  argv.push_back(TAGPUSH_BINARY);
+  std::vector<std::string> command = tagpush_command();
+  argv.insert(argv.end(), command.begin(), command.end());
   argv.insert(argv.end(), args.begin(), args.end());
   return sim::run(printers, argv);
 }

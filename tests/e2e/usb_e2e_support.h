@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runner.h"
+#include "target_emulator.h"
 #include "usb_printer.h"
 
 // Helpers for the tests that run the built program against simulated USB printers.
@@ -21,6 +22,12 @@ namespace e2e {
 /// The usage line and error line of a refused command line, as standard error shows them.
 inline std::string refusal_text(const std::string& message) {
   return "usage: tagpush [file path] [options]\ntagpush: error: " + message + "\n";
+}
+
+/// The command that runs the built program from inside another one (a shell, setpriv): the
+/// program, behind the emulator in a cross build.
+inline std::vector<std::string> tagpush_command() {
+  return sim::command_for(TAGPUSH_BINARY);
 }
 
 /// Runs the built program with `args` under `printers`.

@@ -14,6 +14,7 @@
 
 #include "common/spawn_handles.h"
 #include "common/unique_fd.h"
+#include "target_emulator.h"
 
 extern char** environ;
 
@@ -124,12 +125,36 @@ std::map<std::string, std::string> environment_with(
 ChildResult run_child(const std::vector<std::string>& argv,
                       const std::map<std::string, std::string>& env, const ChildOptions& options) {
   if (argv.empty()) throw std::runtime_error("no command to run");
+  // posix_spawnp would search this process's PATH: look the name up in the child's instead.
+  std::string program = argv[0];
+  if (program.find('/') == std::string::npos) {
+    std::string found;
+    auto path = env.find("PATH");
+    std::string dirs = path != env.end() ? path->second : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+      size_t end = dirs.find(':', start);
+      if (end == std::string::npos) end = dirs.size();
+      std::string dir = dirs.substr(start, end - start);
+      std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+      if (::access(candidate.c_str(), X_OK) == 0) {
+        found = candidate;
+        break;
+      }
+      start = end + 1;
+    }
+    if (found.empty()) throw std::runtime_error("cannot start " + program + ": not found in PATH");
+    program = found;
+  }
+
+  std::vector<std::string> args = argv;
+  std::map<std::string, std::string> child_env = env;
+  program = emulate_if_needed(program, args, child_env);
   std::vector<std::string> env_texts;
-  for (const auto& [name, value] : env) env_texts.push_back(name + "=" + value);
+  for (const auto& [name, value] : child_env) env_texts.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (std::string& text : env_texts) envp.push_back(text.data());
   envp.push_back(nullptr);
-  std::vector<std::string> args = argv;
   std::vector<char*> argp;
   for (std::string& arg : args) argp.push_back(arg.data());
   argp.push_back(nullptr);
@@ -178,28 +203,6 @@ ChildResult run_child(const std::vector<std::string>& argv,
   }
   posix_spawnattr_setsigdefault(attributes.get(), &default_signals);
   posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF);
-
-  // posix_spawnp would search this process's PATH: look the name up in the child's instead.
-  std::string program = argv[0];
-  if (program.find('/') == std::string::npos) {
-    std::string found;
-    auto path = env.find("PATH");
-    std::string dirs = path != env.end() ? path->second : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-      size_t end = dirs.find(':', start);
-      if (end == std::string::npos) end = dirs.size();
-      std::string dir = dirs.substr(start, end - start);
-      std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
-      if (::access(candidate.c_str(), X_OK) == 0) {
-        found = candidate;
-        break;
-      }
-      start = end + 1;
-    }
-    if (found.empty()) throw std::runtime_error("cannot start " + program + ": not found in PATH");
-    program = found;
-  }
 
   pid_t pid = 0;
   int rc =

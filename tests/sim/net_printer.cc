@@ -241,7 +241,12 @@ void NetPrinter::accept_loop() {
 
 void NetPrinter::append_received(size_t index, const char* data, size_t size) {
   std::lock_guard lock(mutex_);
-  records_[index].received.append(data, size);
+  NetConnection& record = records_[index];
+  record.received_count += size;
+  size_t room = spec_.keep_at_most > 0
+                    ? spec_.keep_at_most - std::min(spec_.keep_at_most, record.received.size())
+                    : size;
+  record.received.append(data, std::min(size, room));
 }
 
 void NetPrinter::note_silence(size_t index, std::chrono::steady_clock::duration silence) {
@@ -356,6 +361,7 @@ void NetPrinter::serve(Fd connection, size_t index,
   int fd = connection.get();
   std::string first;
   while (first.find('\n') == std::string::npos) {
+    if (spec_.keep_at_most > 0 && first.size() >= spec_.keep_at_most) break;  // print data
     if (receive(fd, index, SIZE_MAX, &first) == 0) return;
   }
   std::string line = first.substr(0, first.find('\n'));

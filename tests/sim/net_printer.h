@@ -87,12 +87,18 @@ struct NetPrinterSpec {
   /// When above 0, the receive buffer size (SO_RCVBUF) asked for each connection: small, it
   /// makes a client's data back up on the client's side instead of waiting here.
   int receive_buffer = 0;
+  /// When above 0, each connection keeps only its first this many bytes in `received` and counts
+  /// the rest (NetConnection::received_count): for data larger than memory. The first line
+  /// (which picks the answer) is then looked for in those bytes only.
+  size_t keep_at_most = 0;
 };
 
 /// What one connection brought.
 struct NetConnection {
   /// Every byte received, in order.
   std::string received;
+  /// How many bytes were received, kept or not (NetPrinterSpec::keep_at_most).
+  std::uint64_t received_count = 0;
   /// The longest silence of the printer while it played an answer: from the connection's
   /// accept to its first data, and between two pieces of data. A busy machine can hold this
   /// simulator back; a test whose point is a steady answer reads here whether it was one.

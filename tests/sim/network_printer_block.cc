@@ -1,5 +1,7 @@
 #include "network_printer_block.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace sim::scenario::network_printer_block {
@@ -53,7 +55,10 @@ bool step(const std::vector<Word>& words) {
       throw ScenarioError("'take' takes a byte count and, to pace it, milliseconds");
     }
     step.kind = NetStep::Kind::kTake;
-    step.bytes = static_cast<size_t>(number(words[1], 1, 1L << 40, "a byte count"));
+    // At most 1 TiB, or what a long holds on a 32-bit machine.
+    constexpr long kMostTaken =
+        static_cast<long>(std::min<long long>(1LL << 40, std::numeric_limits<long>::max()));
+    step.bytes = static_cast<size_t>(number(words[1], 1, kMostTaken, "a byte count"));
     if (words.size() == 3) step.ms = static_cast<int>(number(words[2], 0, 600000, "a duration"));
   } else if (is_keyword(keyword, "reset")) {
     nothing_after(words);

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# A Debian package of tagpush for ARCH (amd64, arm64, armhf) has the fields of that architecture:
+# its file name tagpush_VERSION_ARCH.deb, its Architecture, the Depends that dpkg-shlibdeps found
+# among that architecture's libraries, a binary that is a stripped ELF of that machine with that
+# machine's dynamic loader, and that binary prints the help screen (under qemu-user when ARCH is
+# not this machine's). SOURCE is the package itself, or a build folder whose CPack configuration
+# makes it (with CPACK) in a temporary folder. Nothing is installed on this machine.
+# Usage: cross_package_test.sh ARCH GOLDEN_HELP SOURCE [CPACK]
+set -euo pipefail
+arch=$1
+golden=$2
+source=$3
+cpack=${4:-cpack}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL ($arch): $*" >&2
+  exit 1
+}
+
+case $arch in
+  amd64) machine='ELF 64-bit LSB [a-z ]*executable, x86-64' loader=/lib64/ld-linux-x86-64.so.2 qemu=qemu-x86_64 ;;
+  arm64) machine='ELF 64-bit LSB [a-z ]*executable, ARM aarch64' loader=/lib/ld-linux-aarch64.so.1 qemu=qemu-aarch64 ;;
+  armhf) machine='ELF 32-bit LSB [a-z ]*executable, ARM, EABI5' loader=/lib/ld-linux-armhf.so.3 qemu=qemu-arm ;;
+  *) fail "unknown architecture" ;;
+esac
+
+if [ -d "$source" ]; then
+  # dpkg-shlibdeps looks for the target's libraries (and objdump) by DEB_HOST_ARCH.
+  (cd "$work" && DEB_HOST_ARCH=$arch "$cpack" --config "$(realpath "$source")/CPackConfig.cmake" \
+    -G DEB -B "$work/out") >"$work/log" 2>&1 || fail "cpack failed: $(cat "$work/log")"
+  debs=("$work"/out/*.deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made: $(ls "$work/out")"
+  deb=${debs[0]}
+else
+  deb=$source
+fi
+
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(basename "$deb")" = "tagpush_${version}_$arch.deb" ] || fail "file name $(basename "$deb")"
+[ "$(dpkg-deb -f "$deb" Package)" = tagpush ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
+  fail "Architecture: $(dpkg-deb -f "$deb" Architecture)"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libusb-1.0-0 libc6; do
+  grep -Eq "(^|, )$library \(>= [^)]+\)(,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+
+dpkg-deb -x "$deb" "$work/root"
+binary=$work/root/usr/bin/tagpush
+description=$(file -b "$binary")
+grep -Eq "^$machine" <<<"$description" || fail "the binary is not an $arch program: $description"
+grep -q "interpreter $loader," <<<"$description" || fail "the binary's loader: $description"
+grep -q ', stripped$' <<<"$description" || fail "the binary is not stripped: $description"
+
+run=()
+[ "$arch" = "$(dpkg --print-architecture)" ] || run=("$qemu")
+"${run[@]}" "$binary" --help >"$work/help" || fail "the unpacked binary's --help failed"
+cmp -s "$work/help" "$golden" || fail "the help screen differs from $golden: $(diff "$golden" "$work/help")"
+echo "package $(basename "$deb"): $description; Depends: $depends"
