@@ -22,9 +22,9 @@ std::string printer_name(Device& device) {
   } catch (const UsbError& error) {
     if (error.code() != LIBUSB_ERROR_NO_DEVICE) throw;
     char place[64];
-    std::snprintf(place, sizeof place, "the unplugged printer on USB bus %03u device %03u",
-                  libusb_get_bus_number(device.device()),
-                  libusb_get_device_address(device.device()));
+    (void)std::snprintf(place, sizeof place, "the unplugged printer on USB bus %03u device %03u",
+                        libusb_get_bus_number(device.device()),
+                        libusb_get_device_address(device.device()));
     return place;
   }
 }
