@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/label_source.h"
+#include "net/identify.h"
 #include "net/tcp_socket.h"
 
 // One label file printed on the printer at one network address.
@@ -24,12 +25,11 @@ std::string sent_report(size_t count, std::string_view model, std::string_view s
 /// SocketError when the connection fails, Error when the file changed size or cannot be read.
 void send_label(TcpSocket& socket, Label& label, Seconds stall_limit);
 
-/// Identifies the printer at `ip` by its serial number or its configuration dump and, when it is
-/// one of the maker's network printers, opens the label of `source`, reports and sends it over a
-/// new connection to (`ip`, `port`), its connect and each stall bounded by `timeout`; the label has
-/// gone out once the printer's side has acknowledged every byte. Returns whether the label went
-/// out; a printer not reached or turned away has its line printed and gives false. An unreadable
-/// file or a failing print connection throws Error.
-bool send_and_receive(const std::string& ip, int port, LabelSource& source, Seconds timeout);
+/// Opens the label of `source`, reports it and sends it to the identified `printer` at `ip` over
+/// a new connection to (`ip`, `port`), its connect and each stall bounded by `timeout`; the label
+/// has gone out once the printer's side has acknowledged every byte. An unreadable file or a
+/// failing print connection throws Error.
+void send_and_receive(const std::string& ip, int port, const Identity& printer, LabelSource& source,
+                      Seconds timeout);
 
 }  // namespace tagpush::net

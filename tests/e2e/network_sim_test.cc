@@ -130,12 +130,12 @@ TEST(NetworkSim, ReportShowsEachConnectionEscaped) {
             "  0 connections\n");
   printer_spec.port = sim::NetPort::kFullQueue;
   EXPECT_EQ(sim::report::network_printer(1, printer_spec, "127.3.2.1",
-                                         {{"ALLCONFIG\r\n"}, {""}, {"^XA\n\x01^XZ"}}),
+                                         {{"ALLCONFIG\r\n"}, {"", {}, 2}, {"^XA\n\x01^XZ"}}),
             "network printer 1: 127.3.2.1 port 9100 (full accept queue)\n"
             "  3 connections:\n"
             "  connection 1: received 11 bytes:\n"
             "    ALLCONFIG\\r\\n\n"
-            "  connection 2: received 0 bytes\n"
+            "  connection 2: received 0 bytes, accepted while 2 others were open\n"
             "  connection 3: received 8 bytes:\n"
             "    ^XA\\n\n"
             "    \\x01^XZ\n");
