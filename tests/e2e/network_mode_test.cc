@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "net_e2e_support.h"
 #include "net_printer.h"
 #include "usb_e2e_support.h"
 
@@ -305,7 +306,7 @@ TEST(NetworkMode, UnreadableFileEndsTheRunAtTheFirstIdentifiedPrinter) {
   EXPECT_NE(run.err.find(file.missing()), std::string::npos) << run.err;
   EXPECT_EQ(run.exit_status, 3);
   EXPECT_EQ(received(first), std::vector<std::string>{kSerialLine});
-  EXPECT_TRUE(second.connections().empty()) << "no address is served after the failure";
+  EXPECT_TRUE(only_queried(second)) << "no address is printed to after the failure";
 }
 
 TEST(NetworkMode, FailingPrintConnectionEndsTheRunAfterTheReportLine) {
@@ -341,7 +342,7 @@ TEST(NetworkMode, FailingPrintConnectionEndsTheRunAfterTheReportLine) {
     EXPECT_TRUE(run.err.starts_with("tagpush: ")) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     EXPECT_EQ(run.exit_status, 3);
-    EXPECT_TRUE(next.connections().empty()) << "no address is served after the failure";
+    EXPECT_TRUE(only_queried(next)) << "no address is printed to after the failure";
   }
 }
 
@@ -372,7 +373,7 @@ TEST(NetworkMode, PrinterThatLeavesBeforeTakingTheWholeLabelFailsThePrint) {
     std::vector<std::string> connections = received(printer);
     ASSERT_EQ(connections.size(), 2u);
     EXPECT_EQ(connections[1].size(), 4u + 4096u);
-    EXPECT_TRUE(next.connections().empty()) << "no address is served after the failure";
+    EXPECT_TRUE(only_queried(next)) << "no address is printed to after the failure";
   }
 }
 
