@@ -15,10 +15,11 @@
 namespace e2e {
 namespace {
 
+using net_steps::data;
+using net_steps::gap;
 using sim::NetAnswer;
 using sim::NetPort;
 using sim::NetPrinter;
-using sim::NetStep;
 
 const std::string kSerialLine = std::string(sim::kNetSerialQuery) + "\r\n";
 const std::string kConfigLine = std::string(sim::kNetConfigQuery) + "\r\n";
@@ -26,35 +27,9 @@ const std::string kLabel = "^XA^XZ\n";
 const std::string kNotReached = "Could not connect to IP\n";
 const std::string kTurnedAway = "Your printer is not network supported\n";
 
-NetStep data(std::string bytes) {
-  return {NetStep::Kind::kData, std::move(bytes), 0};
-}
-NetStep gap(int ms) {
-  return {NetStep::Kind::kGap, "", ms};
-}
-
-std::string failed(const std::string& reason) {
-  return "Failed to connect: " + reason + "\n";
-}
-
-std::string sent(const std::string& model, const std::string& serial) {
-  return "Sent " + std::to_string(kLabel.size()) + " bytes to printer: " + model +
-         ", Serial=" + serial + "\n";
-}
-
-// What each connection to a printer received, in order.
-std::vector<std::string> received(NetPrinter& printer) {
-  std::vector<std::string> all;
-  for (const sim::NetConnection& connection : printer.connections()) {
-    all.push_back(connection.received);
-  }
-  return all;
-}
-
-sim::RunResult run_ip(const std::vector<std::string>& addresses, const std::string& file) {
-  std::vector<std::string> args{"-f", file, "--ip"};
-  args.insert(args.end(), addresses.begin(), addresses.end());
-  return tagpush({}, args);
+// The report line of kLabel going to a printer.
+std::string sent_label(const std::string& model, const std::string& serial) {
+  return sent(kLabel.size(), model, serial);
 }
 
 // The same IPv4 address written as one decimal number ("2130706433" for 127.0.0.1), which the
@@ -82,9 +57,9 @@ TEST(NetworkFleet, LinesKeepTheOrderGivenWhenLaterPrintersAnswerFirst) {
   sim::RunResult run = run_ip({slow.address(), refused.address(), quick.address(),
                                other_maker.address(), by_dump.address(), open.address()},
                               file.path());
-  EXPECT_EQ(run.out, sent("4817R", "4817R0001W") + failed(std::strerror(ECONNREFUSED)) +
-                         kNotReached + sent("4817G", "4817G2P") + kTurnedAway +
-                         sent("6392M", "00000000000011") + sent("6392M", "6392M4E"));
+  EXPECT_EQ(run.out, sent_label("4817R", "4817R0001W") + failed(ECONNREFUSED) + kNotReached +
+                         sent_label("4817G", "4817G2P") + kTurnedAway +
+                         sent_label("6392M", "00000000000011") + sent_label("6392M", "6392M4E"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(received(slow), (std::vector<std::string>{kSerialLine, kLabel}));
@@ -110,9 +85,9 @@ TEST(NetworkFleet, APrinterIsNeverAskedTwiceAtOnce) {
   sim::RunResult run = run_ip({twice.address(), other.address(), twice.address(), also.address(),
                                as_one_number(twice.address()), twice.address()},
                               file.path());
-  const std::string once = sent("4817R", "4817R1W");
-  EXPECT_EQ(run.out,
-            once + sent("4817G", "4817G2W") + once + sent("4817T", "4817T3W") + once + once);
+  const std::string once = sent_label("4817R", "4817R1W");
+  EXPECT_EQ(run.out, once + sent_label("4817G", "4817G2W") + once + sent_label("4817T", "4817T3W") +
+                         once + once);
   EXPECT_EQ(run.exit_status, 0);
   std::vector<sim::NetConnection> connections = twice.connections();
   std::vector<std::string> got;
@@ -135,7 +110,7 @@ TEST(NetworkFleet, AFailedPrintInTheMiddleLeavesLaterAddressesUnprinted) {
   TempFile file(kLabel);
   sim::RunResult run =
       run_ip({first.address(), failing.address(), third.address(), fourth.address()}, file.path());
-  EXPECT_EQ(run.out, sent("Unknown", "1W") + sent("Unknown", "2W"));
+  EXPECT_EQ(run.out, sent_label("Unknown", "1W") + sent_label("Unknown", "2W"));
   EXPECT_EQ(run.err, "tagpush: Could not print to " + failing.address() +
                          " port 9100: " + std::strerror(ECONNREFUSED) + "\n");
   EXPECT_EQ(run.exit_status, 3);
@@ -169,12 +144,13 @@ TEST(NetworkFleet, UnresolvedRefusedAndUnansweredAddressesKeepTheirPlace) {
       {unanswered_1.address(), good_1.address(), unresolved, refused_1.address(), good_2.address(),
        unanswered_2.address(), refused_2.address(), unresolved, good_3.address()},
       file.path());
-  const std::string not_resolved = failed(::gai_strerror(lookup)) + kNotReached;
-  const std::string refused = failed(std::strerror(ECONNREFUSED)) + kNotReached;
-  const std::string timed_out = failed(std::strerror(ETIMEDOUT)) + kNotReached;
-  EXPECT_EQ(run.out, timed_out + sent("Unknown", "1W") + not_resolved + refused +
-                         sent("Unknown", "2W") + timed_out + refused + not_resolved +
-                         sent("Unknown", "3W"));
+  const std::string not_resolved =
+      "Failed to connect: " + std::string(::gai_strerror(lookup)) + "\n" + kNotReached;
+  const std::string refused = failed(ECONNREFUSED) + kNotReached;
+  const std::string timed_out = failed(ETIMEDOUT) + kNotReached;
+  EXPECT_EQ(run.out, timed_out + sent_label("Unknown", "1W") + not_resolved + refused +
+                         sent_label("Unknown", "2W") + timed_out + refused + not_resolved +
+                         sent_label("Unknown", "3W"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 1);
   for (NetPrinter* good : {&good_1, &good_2, &good_3}) {
