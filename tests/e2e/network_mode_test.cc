@@ -20,7 +20,6 @@ using sim::NetAnswer;
 using sim::NetPort;
 using sim::NetPrinter;
 using sim::NetPrinterSpec;
-using sim::NetStep;
 
 const std::string kSerialLine = std::string(sim::kNetSerialQuery) + "\r\n";
 const std::string kConfigLine = "ALLCONFIG\r\n";
