@@ -183,18 +183,15 @@ struct Fleet {
   std::vector<std::unique_ptr<sim::NetPrinter>> dead;
   std::vector<std::string> addresses;
 
-  // `size` addresses; the refused and the unanswered ones spread evenly over the list.
-  Fleet(size_t size, bool close_after_answer, size_t refused, size_t unanswered) {
-    // The k-th of the dead addresses at place k * size / (dead + 1), the unanswered first.
-    const size_t dead_count = refused + unanswered;
-    size_t next_dead = 1;
+  // `size` addresses, the ones at the places `refused` and `unanswered` (counted from 0) dead.
+  Fleet(size_t size, bool close_after_answer, const std::set<size_t>& refused,
+        const std::set<size_t>& unanswered) {
     for (size_t i = 0; i < size; ++i) {
-      if (next_dead <= dead_count && i == next_dead * size / (dead_count + 1)) {
+      if (refused.count(i) + unanswered.count(i) > 0) {
         // Unanswered: a listener whose full accept queue drops every SYN. Refused: a port
         // where nothing listens.
         const sim::NetPort port =
-            next_dead <= unanswered ? sim::NetPort::kFullQueue : sim::NetPort::kClosed;
-        ++next_dead;
+            unanswered.count(i) > 0 ? sim::NetPort::kFullQueue : sim::NetPort::kClosed;
         dead.push_back(std::make_unique<sim::NetPrinter>(sim::NetPrinterSpec{.port = port}));
         addresses.push_back(dead.back()->address());
         continue;
@@ -227,19 +224,27 @@ void fleet(const Settings& settings, bench::Scratch& scratch) {
     std::string job;
     size_t size;
     bool close_after_answer;
-    size_t refused;
-    size_t unanswered;
+    std::set<size_t> refused;
+    std::set<size_t> unanswered;
     std::vector<std::string> nc;
     int full_rounds;
   };
   const Case cases[] = {
-      {"50 printers that close", 50, true, 0, 0, {"nc", "-N"}, 9},
-      {"50 printers that stay open", 50, false, 0, 0, {"nc", "-N"}, 9},
-      {"50: 5 refused, 2 unanswered", 50, true, 5, 2, {"nc", "-N", "-w", "1"}, 5},
+      {"50 printers that close", 50, true, {}, {}, {"nc", "-N"}, 9},
+      {"50 printers that stay open", 50, false, {}, {}, {"nc", "-N"}, 9},
+      // Spread over the list: one unanswered address in the first window of identification,
+      // one past it.
+      {"50: 5 refused, 2 unanswered",
+       50,
+       true,
+       {4, 17, 25, 33, 48},
+       {11, 40},
+       {"nc", "-N", "-w", "1"},
+       5},
   };
   for (const Case& c : cases) {
     Fleet fleet(c.size, c.close_after_answer, c.refused, c.unanswered);
-    const int expected_status = c.refused + c.unanswered > 0 ? 1 : 0;
+    const int expected_status = c.refused.empty() && c.unanswered.empty() ? 0 : 1;
     std::vector<std::string> tagpush_argv{settings.tagpush, "-f", label, "--ip"};
     tagpush_argv.insert(tagpush_argv.end(), fleet.addresses.begin(), fleet.addresses.end());
     // The label and the addresses are the loop's arguments, never part of its text.
