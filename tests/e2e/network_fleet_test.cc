@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,37 +42,50 @@ std::string as_one_number(const std::string& dotted) {
 }
 
 TEST(NetworkFleet, LinesKeepTheOrderGivenWhenLaterPrintersAnswerFirst) {
-  // The first printer takes a third of a second to answer, in pieces each within the quiet
-  // period; every other one has answered or failed long before.
-  NetPrinter slow({.serial = NetAnswer{{gap(80), data("SERIAL = 4817R"), gap(80), data("0001"),
-                                        gap(80), data("W\r\n")},
-                                       false}});
-  NetPrinter refused({.port = NetPort::kClosed});
-  NetPrinter quick({.serial = sim::answer_and_close("SERIAL = 4817G2P\r\n")});
-  NetPrinter other_maker({.serial = sim::answer_and_close("SERIAL = 1X\r\n"),
-                          .config = sim::answer_and_close("ACME\r\n")});
-  NetPrinter by_dump({.serial = sim::answer_and_wait("SERIAL = 4817R9X\r\n"),
-                      .config = sim::answer_and_wait("KESTOVA 6392M\r\n")});
-  NetPrinter open({.serial = sim::answer_and_wait("SERIAL = 6392M4E\r\n")});
-  TempFile file(kLabel);
-  sim::RunResult run = run_ip({slow.address(), refused.address(), quick.address(),
-                               other_maker.address(), by_dump.address(), open.address()},
-                              file.path());
-  EXPECT_EQ(run.out, sent_label("4817R", "4817R0001W") + failed(ECONNREFUSED) + kNotReached +
-                         sent_label("4817G", "4817G2P") + kTurnedAway +
-                         sent_label("6392M", "00000000000011") + sent_label("6392M", "6392M4E"));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(received(slow), (std::vector<std::string>{kSerialLine, kLabel}));
-  EXPECT_EQ(received(quick), (std::vector<std::string>{kSerialLine, kLabel}));
-  EXPECT_EQ(received(other_maker), (std::vector<std::string>{kSerialLine, kConfigLine}));
-  EXPECT_EQ(received(by_dump), (std::vector<std::string>{kSerialLine, kConfigLine, kLabel}));
-  EXPECT_EQ(received(open), (std::vector<std::string>{kSerialLine, kLabel}));
-  // Asked while the first printer was still answering, not after it.
-  const auto slow_query_ended = slow.connections()[0].ended;
-  for (NetPrinter* later : {&quick, &other_maker, &by_dump, &open}) {
-    EXPECT_LT(later->connections()[0].accepted, slow_query_ended) << later->address();
+  // The first printer takes about a third of a second to answer, in pieces each well within the
+  // quiet period; every other one has answered or failed long before.
+  NetAnswer slow_answer{{data("SERIAL = 4817R")}, false};
+  for (char digit : std::string("0001W\r\n")) {
+    slow_answer.steps.push_back(gap(40));
+    slow_answer.steps.push_back(data(std::string(1, digit)));
   }
+  // A machine busy enough to hold the simulated printer back for longer than the quiet period
+  // makes a pause that tagpush rightly takes for the answer's end; such a run proves nothing
+  // and is made again. The printer's own record tells which runs kept their pace.
+  constexpr auto kSteady = std::chrono::milliseconds(80);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    NetPrinter slow({.serial = slow_answer});
+    NetPrinter refused({.port = NetPort::kClosed});
+    NetPrinter quick({.serial = sim::answer_and_close("SERIAL = 4817G2P\r\n")});
+    NetPrinter other_maker({.serial = sim::answer_and_close("SERIAL = 1X\r\n"),
+                            .config = sim::answer_and_close("ACME\r\n")});
+    NetPrinter by_dump({.serial = sim::answer_and_wait("SERIAL = 4817R9X\r\n"),
+                        .config = sim::answer_and_wait("KESTOVA 6392M\r\n")});
+    NetPrinter open({.serial = sim::answer_and_wait("SERIAL = 6392M4E\r\n")});
+    TempFile file(kLabel);
+    sim::RunResult run = run_ip({slow.address(), refused.address(), quick.address(),
+                                 other_maker.address(), by_dump.address(), open.address()},
+                                file.path());
+    std::vector<sim::NetConnection> slow_connections = slow.connections();
+    ASSERT_FALSE(slow_connections.empty());
+    if (slow_connections[0].longest_silence >= kSteady) continue;
+    EXPECT_EQ(run.out, sent_label("4817R", "4817R0001W") + failed(ECONNREFUSED) + kNotReached +
+                           sent_label("4817G", "4817G2P") + kTurnedAway +
+                           sent_label("6392M", "00000000000011") + sent_label("6392M", "6392M4E"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(received(slow), (std::vector<std::string>{kSerialLine, kLabel}));
+    EXPECT_EQ(received(quick), (std::vector<std::string>{kSerialLine, kLabel}));
+    EXPECT_EQ(received(other_maker), (std::vector<std::string>{kSerialLine, kConfigLine}));
+    EXPECT_EQ(received(by_dump), (std::vector<std::string>{kSerialLine, kConfigLine, kLabel}));
+    EXPECT_EQ(received(open), (std::vector<std::string>{kSerialLine, kLabel}));
+    // Asked while the first printer was still answering, not after it.
+    for (NetPrinter* later : {&quick, &other_maker, &by_dump, &open}) {
+      EXPECT_LT(later->connections()[0].accepted, slow_connections[0].ended) << later->address();
+    }
+    return;
+  }
+  FAIL() << "the simulated printer could not keep a steady answer in three runs";
 }
 
 TEST(NetworkFleet, APrinterIsNeverAskedTwiceAtOnce) {

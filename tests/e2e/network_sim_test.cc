@@ -92,11 +92,12 @@ TEST(NetworkSim, AcceptLimitClosesThePortAfterTheLastConnection) {
   auto first = std::make_unique<Client>();
   ASSERT_EQ(connect_outcome(printer.address(), 2000, *first), 0);
   ::send(first->fd, "data\n", 5, MSG_NOSIGNAL);
-  // Wait until the printer has taken the connection and closed its port.
+  // Wait until the printer has taken the connection and closed its port. A connect that meets
+  // the port as it closes is reset rather than refused.
   int outcome = 0;
-  for (int i = 0; i < 200 && outcome == 0; ++i) {
+  for (int i = 0; i < 200 && (outcome == 0 || outcome == ECONNRESET); ++i) {
     outcome = connect_outcome(printer.address(), 2000);
-    if (outcome == 0) ::usleep(10000);
+    if (outcome == 0 || outcome == ECONNRESET) ::usleep(10000);
   }
   EXPECT_EQ(outcome, ECONNREFUSED);
   first.reset();
