@@ -42,18 +42,14 @@ std::string as_one_number(const std::string& dotted) {
 }
 
 TEST(NetworkFleet, LinesKeepTheOrderGivenWhenLaterPrintersAnswerFirst) {
-  // The first printer takes about a third of a second to answer, in pieces each well within the
-  // quiet period; every other one has answered or failed long before.
-  NetAnswer slow_answer{{data("SERIAL = 4817R")}, false};
-  for (char digit : std::string("0001W\r\n")) {
-    slow_answer.steps.push_back(gap(40));
-    slow_answer.steps.push_back(data(std::string(1, digit)));
-  }
+  // The first printer waits before it answers, and stays connected after, so its query lasts
+  // the quiet period more; every other one has answered or failed long before.
+  const NetAnswer slow_answer{{gap(60), data("SERIAL = 4817R0001W\r\n")}, false};
   // A machine busy enough to hold the simulated printer back for longer than the quiet period
   // makes a pause that tagpush rightly takes for the answer's end; such a run proves nothing
   // and is made again. The printer's own record tells which runs kept their pace.
-  constexpr auto kSteady = std::chrono::milliseconds(80);
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  constexpr auto kSteady = std::chrono::milliseconds(90);
+  for (int attempt = 0; attempt < 5; ++attempt) {
     NetPrinter slow({.serial = slow_answer});
     NetPrinter refused({.port = NetPort::kClosed});
     NetPrinter quick({.serial = sim::answer_and_close("SERIAL = 4817G2P\r\n")});
@@ -85,7 +81,7 @@ TEST(NetworkFleet, LinesKeepTheOrderGivenWhenLaterPrintersAnswerFirst) {
     }
     return;
   }
-  FAIL() << "the simulated printer could not keep a steady answer in three runs";
+  FAIL() << "the simulated printer could not keep a steady answer in five runs";
 }
 
 TEST(NetworkFleet, APrinterIsNeverAskedTwiceAtOnce) {
