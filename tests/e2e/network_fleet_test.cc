@@ -47,7 +47,7 @@ TEST(NetworkFleet, LinesKeepTheOrderGivenWhenLaterPrintersAnswerFirst) {
   const NetAnswer slow_answer{{gap(60), data("SERIAL = 4817R0001W\r\n")}, false};
   // A machine busy enough to hold the simulated printer back for longer than the quiet period
   // makes a pause that tagpush rightly takes for the answer's end; such a run proves nothing
-  // and is made again. The printer's own record tells which runs kept their pace.
+  // and is made again. The printers' own records tell which runs kept their pace.
   constexpr auto kSteady = std::chrono::milliseconds(90);
   for (int attempt = 0; attempt < 5; ++attempt) {
     NetPrinter slow({.serial = slow_answer});
@@ -64,7 +64,13 @@ TEST(NetworkFleet, LinesKeepTheOrderGivenWhenLaterPrintersAnswerFirst) {
                                 file.path());
     std::vector<sim::NetConnection> slow_connections = slow.connections();
     ASSERT_FALSE(slow_connections.empty());
-    if (slow_connections[0].longest_silence >= kSteady) continue;
+    bool steady = true;
+    for (NetPrinter* printer : {&slow, &quick, &other_maker, &by_dump, &open}) {
+      for (const sim::NetConnection& connection : printer->connections()) {
+        steady = steady && connection.longest_silence < kSteady;
+      }
+    }
+    if (!steady) continue;
     EXPECT_EQ(run.out, sent_label("4817R", "4817R0001W") + failed(ECONNREFUSED) + kNotReached +
                            sent_label("4817G", "4817G2P") + kTurnedAway +
                            sent_label("6392M", "00000000000011") + sent_label("6392M", "6392M4E"));
