@@ -56,11 +56,15 @@ struct LoopbackPrinter::Open {
 LoopbackPrinter::LoopbackPrinter(PrinterSetup setup) : setup_(std::move(setup)) {
   stop_fd_ = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (stop_fd_.get() < 0) fail("eventfd");
-  // An address of its own, away from the ones the test suite's printers spread over.
-  const auto start = static_cast<uint32_t>(::getpid());
+  // An address of its own, away from the ones the test suite's printers spread over (127.1 to
+  // 127.250); spread by process id, so that two benches running side by side do not meet.
+  static uint32_t counter = 0;
+  const auto start = static_cast<uint32_t>(::getpid()) * 256u;
   for (uint32_t attempt = 0;; ++attempt) {
-    if (attempt == 250) throw std::runtime_error("loopback printer: no free loopback address");
-    std::string candidate = "127.254." + std::to_string((start + attempt) % 250 + 1) + ".1";
+    if (attempt == 1000) throw std::runtime_error("loopback printer: no free loopback address");
+    const uint32_t n = (start + counter++) % (250u * 250u);
+    std::string candidate =
+        "127.254." + std::to_string(n / 250u + 1) + "." + std::to_string(n % 250u + 1);
     if (!sim::is_loopback_address(candidate))
       throw std::runtime_error("not loopback: " + candidate);
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));

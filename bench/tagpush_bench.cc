@@ -5,6 +5,7 @@
 #include <ctime>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "labels.h"
 #include "loopback_printer.h"
 #include "measure.h"
+#include "net_printer.h"
 #include "usb_run.h"
 
 namespace {
@@ -23,17 +25,21 @@ constexpr size_t kKiB = 1024;
 constexpr size_t kMiB = 1024 * kKiB;
 
 constexpr const char* kUsage =
-    "usage: tagpush-bench [--quick] [--tagpush PATH] [--also PATH]... [SECTION...]\n"
+    "usage: tagpush-bench [--quick] [--tagpush PATH] [--baseline PATH] [--also PATH]...\n"
+    "                     [SECTION...]\n"
     "\n"
-    "Sections (all by default): startup query net usb.\n"
-    "  --quick        fewer rounds, for a first look (figures are rougher)\n"
-    "  --tagpush PATH the tagpush binary to measure (default: the one built with the bench)\n"
-    "  --also PATH    another binary whose '-h' start-up is compared with true's (repeatable)\n";
+    "Sections (all by default): startup query net fleet usb.\n"
+    "  --quick         fewer rounds, for a first look (figures are rougher)\n"
+    "  --tagpush PATH  the tagpush binary to measure (default: the one built with the bench)\n"
+    "  --baseline PATH an earlier tagpush binary, the peer of the fleet section's one-printer "
+    "rows\n"
+    "  --also PATH     another binary whose '-h' start-up is compared with true's (repeatable)\n";
 
 struct Settings {
   std::string tagpush = TAGPUSH_BINARY;
   std::string writer = TAGPUSH_BENCH_USB_WRITER;
   std::string launcher = TAGPUSH_BENCH_LAUNCH;
+  std::string baseline;
   std::vector<std::string> also;
   std::set<std::string> sections;
   bool quick = false;
@@ -184,6 +190,125 @@ void network(const Settings& settings, bench::Scratch& scratch) {
   }
 }
 
+// The addresses of a fleet, in the order given: printers, with refused and unanswered
+// addresses among them.
+struct Fleet {
+  std::vector<std::unique_ptr<bench::LoopbackPrinter>> printers;
+  std::vector<std::unique_ptr<sim::NetPrinter>> dead;
+  std::vector<std::string> addresses;
+
+  // `size` addresses, the ones at the places `refused` and `unanswered` (counted from 0) dead.
+  Fleet(size_t size, bool close_after_answer, const std::set<size_t>& refused,
+        const std::set<size_t>& unanswered) {
+    for (size_t i = 0; i < size; ++i) {
+      if (refused.count(i) + unanswered.count(i) > 0) {
+        // Unanswered: a listener whose full accept queue drops every SYN. Refused: a port
+        // where nothing listens.
+        const sim::NetPort port =
+            unanswered.count(i) > 0 ? sim::NetPort::kFullQueue : sim::NetPort::kClosed;
+        dead.push_back(std::make_unique<sim::NetPrinter>(sim::NetPrinterSpec{.port = port}));
+        addresses.push_back(dead.back()->address());
+        continue;
+      }
+      bench::PrinterSetup setup;
+      setup.close_after_answer = close_after_answer;
+      printers.push_back(std::make_unique<bench::LoopbackPrinter>(setup));
+      addresses.push_back(printers.back()->address());
+    }
+  }
+
+  // Whether every printer got the label once (after a query each, for tagpush).
+  bool delivered(size_t connections, size_t size, double limit) {
+    bool all = true;
+    for (auto& printer : printers) {
+      std::vector<bench::ConnectionRecord> records = printer->take(connections, limit);
+      all = all && records.size() == connections && records.back().bytes == size;
+    }
+    return all;
+  }
+};
+
+// Many printers in one run: tagpush with every address against a shell loop of nc -N over the
+// same addresses (which sends the label and does not identify), and one printer against an
+// earlier tagpush.
+void fleet(const Settings& settings, bench::Scratch& scratch) {
+  constexpr size_t kLabelSize = 4 * kKiB;
+  const std::string label = scratch.label(kLabelSize);
+  struct Case {
+    std::string job;
+    size_t size;
+    bool close_after_answer;
+    std::set<size_t> refused;
+    std::set<size_t> unanswered;
+    std::vector<std::string> nc;
+    int full_rounds;
+  };
+  const Case cases[] = {
+      {"50 printers that close", 50, true, {}, {}, {"nc", "-N"}, 9},
+      {"50 printers that stay open", 50, false, {}, {}, {"nc", "-N"}, 9},
+      // Spread over the list: one unanswered address in the first window of identification,
+      // one past it.
+      {"50: 5 refused, 2 unanswered",
+       50,
+       true,
+       {4, 17, 25, 33, 48},
+       {11, 40},
+       {"nc", "-N", "-w", "1"},
+       5},
+  };
+  for (const Case& c : cases) {
+    Fleet fleet(c.size, c.close_after_answer, c.refused, c.unanswered);
+    const int expected_status = c.refused.empty() && c.unanswered.empty() ? 0 : 1;
+    std::vector<std::string> tagpush_argv{settings.tagpush, "-f", label, "--ip"};
+    tagpush_argv.insert(tagpush_argv.end(), fleet.addresses.begin(), fleet.addresses.end());
+    // The label and the addresses are the loop's arguments, never part of its text.
+    std::string loop = "label=$1; shift; for address; do";
+    for (const std::string& word : c.nc) loop += " " + word;
+    loop += " \"$address\" 9100 < \"$label\"; done";
+    std::vector<std::string> nc_argv{"sh", "-c", loop, "sh", label};
+    nc_argv.insert(nc_argv.end(), fleet.addresses.begin(), fleet.addresses.end());
+    Series tagpush, nc;
+    const int rounds = settings.rounds(c.full_rounds);
+    for (int round = 0; round < rounds; ++round) {
+      for (int turn = 0; turn < 2; ++turn) {
+        if ((turn + round) % 2 == 0) {
+          bench::Cost cost = bench::run_measured(settings.launcher, tagpush_argv);
+          const bool delivered = fleet.delivered(2, kLabelSize, settle_limit(cost));
+          tagpush.add(cost, cost.exit_status == expected_status && delivered);
+        } else {
+          bench::Cost cost = bench::run_measured(settings.launcher, nc_argv);
+          nc.add(cost, fleet.delivered(1, kLabelSize, 5));
+        }
+      }
+    }
+    std::string peer = "loop of";
+    for (const std::string& word : c.nc) peer += " " + word;
+    bench::print_row(c.job, tagpush, peer, nc, true);
+  }
+  if (settings.baseline.empty()) return;
+  for (bool close_after_answer : {true, false}) {
+    bench::PrinterSetup setup;
+    setup.close_after_answer = close_after_answer;
+    bench::LoopbackPrinter printer(setup);
+    Series tagpush, baseline;
+    const int rounds = settings.rounds(21);
+    for (int round = 0; round < rounds; ++round) {
+      for (int turn = 0; turn < 2; ++turn) {
+        const bool mine = (turn + round) % 2 == 0;
+        bench::Cost cost = bench::run_measured(
+            settings.launcher,
+            {mine ? settings.tagpush : settings.baseline, "-f", label, "--ip", printer.address()});
+        std::vector<bench::ConnectionRecord> records = printer.take(2, settle_limit(cost));
+        const bool ok =
+            cost.exit_status == 0 && records.size() == 2 && records[1].bytes == kLabelSize;
+        (mine ? tagpush : baseline).add(cost, ok);
+      }
+    }
+    bench::print_row(close_after_answer ? "1 printer that closes" : "1 printer that stays open",
+                     tagpush, "the baseline tagpush", baseline, true);
+  }
+}
+
 // USB print: tagpush against the minimal libusb writer, under the same simulated printer.
 void usb(const Settings& settings, bench::Scratch& scratch) {
   for (auto [size, full_rounds] : {std::pair{4 * kMiB, 5}, {64 * kMiB, 3}}) {
@@ -217,7 +342,10 @@ int main(int argc, char** argv) {
       settings.quick = true;
     } else if ((word == "--tagpush" || word == "--also") && i + 1 < argc) {
       (word == "--tagpush" ? settings.tagpush : settings.also.emplace_back()) = argv[++i];
-    } else if (word == "startup" || word == "query" || word == "net" || word == "usb") {
+    } else if (word == "--baseline" && i + 1 < argc) {
+      settings.baseline = argv[++i];
+    } else if (word == "startup" || word == "query" || word == "net" || word == "fleet" ||
+               word == "usb") {
       settings.sections.insert(word);
     } else {
       std::fputs(kUsage, word == "-h" || word == "--help" ? stdout : stderr);
@@ -237,6 +365,7 @@ int main(int argc, char** argv) {
     if (settings.wants("startup")) startup(settings);
     if (settings.wants("query")) query_end(settings, scratch);
     if (settings.wants("net")) network(settings, scratch);
+    if (settings.wants("fleet")) fleet(settings, scratch);
     if (settings.wants("usb")) usb(settings, scratch);
     std::printf("\nload average at the end: %s\n", load_average().c_str());
   } catch (const std::exception& error) {

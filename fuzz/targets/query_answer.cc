@@ -11,7 +11,7 @@
 
 #include "common/text.h"
 #include "common/unique_fd.h"
-#include "net/query.h"
+#include "net/answer_read.h"
 #include "net/tcp_socket.h"
 #include "support/fuzz_support.h"
 

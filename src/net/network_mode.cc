@@ -2,6 +2,7 @@
 
 #include "common/label_source.h"
 #include "common/output.h"
+#include "net/identify_ahead.h"
 #include "net/print_job.h"
 
 namespace tagpush::net {
@@ -14,9 +15,19 @@ int run_network_mode(const std::vector<std::string>& ips, const std::optional<st
   bool all_printed = true;
   // One source for the run: input that cannot be read twice is read once for all the addresses.
   LabelSource label(*file);
+  // The printers are identified many at once, ahead of the prints; each address's lines and
+  // its print still come in the order given, one address after the other.
+  IdentifyAhead identified(ips);
   for (const std::string& ip : ips) {
+    Identification outcome = identified.next();
+    for (const std::string& line : outcome.lines) report(line);
     // Every address is served, even after one that failed; only a thrown failure stops the loop.
-    if (!send_and_receive(ip, kPrinterPort, label, kPrintTimeout)) all_printed = false;
+    if (outcome.printer) {
+      send_and_receive(ip, kPrinterPort, *outcome.printer, label, kPrintTimeout);
+    } else {
+      all_printed = false;
+    }
+    identified.done_with();
   }
   return all_printed ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/label_source.h"
+#include "net/identify.h"
 #include "net/tcp_socket.h"
 
 // One label file printed on the printer at one network address.
@@ -35,12 +36,11 @@ class PrintConnectionSink : public LabelSink {
   Seconds stall_limit_;
 };
 
-/// Identifies the printer at `ip` by its serial number or its configuration dump and, when it is
-/// one of the maker's network printers, opens the label of `source`, reports and sends it over a
-/// new connection to (`ip`, `port`), its connect and each stall bounded by `timeout`; the label has
-/// gone out once the printer's side has acknowledged every byte and closed. Returns whether the
-/// label went out; a printer not reached or turned away has its line printed and gives false. A
-/// file that cannot be read or changed, or a failing print connection, throws Error.
-bool send_and_receive(const std::string& ip, int port, LabelSource& source, Seconds timeout);
+/// Opens the label of `source`, reports it and sends it to the identified `printer` at `ip` over
+/// a new connection to (`ip`, `port`), its connect and each stall bounded by `timeout`; the label
+/// has gone out once the printer's side has acknowledged every byte and closed. A file that cannot
+/// be read or changed, or a failing print connection, throws Error.
+void send_and_receive(const std::string& ip, int port, const Identity& printer, LabelSource& source,
+                      Seconds timeout);
 
 }  // namespace tagpush::net

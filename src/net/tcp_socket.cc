@@ -106,18 +106,33 @@ TcpSocket::TcpSocket(UniqueFd fd) : fd_(std::move(fd)) {
 }
 
 TcpSocket TcpSocket::connect(const std::string& host, int port, Seconds limit) {
-  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!fd) throw socket_error(errno);
   sockaddr_in address = resolve_ipv4(host, port);
   // A non-blocking connect and a bounded poll: the limit holds without signals or threads. It
   // bounds the connect alone; the name lookup before it is the resolver's own affair.
   Clock::time_point deadline = deadline_after(limit);
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
-    if (errno != EINPROGRESS) throw socket_error(errno);
-    if (!poll_until(fd.get(), POLLOUT, deadline)) throw socket_error(ETIMEDOUT);
-    if (int error = pending_error(fd.get()); error != 0) throw socket_error(error);
+  TcpSocket socket = start_connect(address);
+  if (!poll_until(socket.descriptor(), POLLOUT, deadline)) throw socket_error(ETIMEDOUT);
+  if (int error = pending_error(socket.descriptor()); error != 0) throw socket_error(error);
+  return socket;
+}
+
+TcpSocket TcpSocket::start_connect(const sockaddr_in& address) {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd) throw socket_error(errno);
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 &&
+      errno != EINPROGRESS) {
+    throw socket_error(errno);
   }
   return TcpSocket(std::move(fd));
+}
+
+bool TcpSocket::connect_finished() {
+  pollfd entry{fd_.get(), POLLOUT, 0};
+  int rc = ::poll(&entry, 1, 0);
+  if (rc < 0 && errno != EINTR) throw socket_error(errno);
+  if (rc <= 0) return false;
+  if (int error = pending_error(fd_.get()); error != 0) throw socket_error(error);
+  return true;
 }
 
 void TcpSocket::send_all(std::string_view bytes, Seconds stall_limit) {

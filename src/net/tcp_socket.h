@@ -1,5 +1,7 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -33,6 +35,17 @@ class TcpSocket {
   /// Creates a socket and connects it to (`host`, `port`); the connect fails with a time-out
   /// when it has not finished within `limit`.
   static TcpSocket connect(const std::string& host, int port, Seconds limit);
+
+  /// Creates a socket and starts its connect to `address` without waiting for it to finish;
+  /// connect_finished tells when it has. A connect that fails at once throws.
+  static TcpSocket start_connect(const sockaddr_in& address);
+
+  /// Whether the connect begun by start_connect has finished, asked without waiting; throws its
+  /// failure (refused, unreachable, ...) when it has failed.
+  bool connect_finished();
+
+  /// The descriptor, for a poll over many connections; the socket keeps owning it.
+  int descriptor() const { return fd_.get(); }
 
   /// Sends every byte; fails with a time-out when `stall_limit` passes without one byte taken
   /// (the limit restarts at each byte taken, so a slow peer is not cut off). A peer that has

@@ -5,59 +5,26 @@
 #include <string>
 #include <vector>
 
+#include "net_e2e_support.h"
 #include "net_printer.h"
 #include "usb_e2e_support.h"
 
 namespace e2e {
 namespace {
 
+using net_steps::data;
+using net_steps::gap;
+using net_steps::reset;
+using net_steps::take;
 using sim::NetAnswer;
 using sim::NetPort;
 using sim::NetPrinter;
 using sim::NetPrinterSpec;
-using sim::NetStep;
 
 const std::string kSerialLine = std::string(sim::kNetSerialQuery) + "\r\n";
 const std::string kConfigLine = "ALLCONFIG\r\n";
 const std::string kNotReached = "Could not connect to IP\n";
 const std::string kTurnedAway = "Your printer is not network supported\n";
-
-NetStep data(std::string bytes) {
-  return {NetStep::Kind::kData, std::move(bytes), 0};
-}
-NetStep gap(int ms) {
-  return {NetStep::Kind::kGap, "", ms};
-}
-NetStep reset() {
-  return {NetStep::Kind::kReset, "", 0};
-}
-NetStep take(size_t bytes, int over_ms = 0) {
-  return {NetStep::Kind::kTake, "", over_ms, bytes};
-}
-
-std::string failed(int error) {
-  return "Failed to connect: " + std::string(std::strerror(error)) + "\n";
-}
-
-std::string sent(size_t count, const std::string& model, const std::string& serial) {
-  return "Sent " + std::to_string(count) + " bytes to printer: " + model + ", Serial=" + serial +
-         "\n";
-}
-
-// What each connection to a printer received, in order.
-std::vector<std::string> received(NetPrinter& printer) {
-  std::vector<std::string> all;
-  for (const sim::NetConnection& connection : printer.connections()) {
-    all.push_back(connection.received);
-  }
-  return all;
-}
-
-sim::RunResult run_ip(const std::vector<std::string>& addresses, const std::string& file) {
-  std::vector<std::string> args{"-f", file, "--ip"};
-  args.insert(args.end(), addresses.begin(), addresses.end());
-  return tagpush({}, args);
-}
 
 TEST(NetworkMode, PrinterIdentifiedBySerialGetsTheLabelByteForByte) {
   struct Case {
@@ -307,7 +274,7 @@ TEST(NetworkMode, UnreadableFileEndsTheRunAtTheFirstIdentifiedPrinter) {
   EXPECT_NE(run.err.find(file.missing()), std::string::npos) << run.err;
   EXPECT_EQ(run.exit_status, 3);
   EXPECT_EQ(received(first), std::vector<std::string>{kSerialLine});
-  EXPECT_TRUE(second.connections().empty()) << "no address is served after the failure";
+  EXPECT_TRUE(only_queried(second)) << "no address is printed to after the failure";
 }
 
 TEST(NetworkMode, FailingPrintConnectionEndsTheRunAfterTheReportLine) {
@@ -343,7 +310,7 @@ TEST(NetworkMode, FailingPrintConnectionEndsTheRunAfterTheReportLine) {
     EXPECT_TRUE(run.err.starts_with("tagpush: ")) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     EXPECT_EQ(run.exit_status, 3);
-    EXPECT_TRUE(next.connections().empty()) << "no address is served after the failure";
+    EXPECT_TRUE(only_queried(next)) << "no address is printed to after the failure";
   }
 }
 
@@ -374,7 +341,7 @@ TEST(NetworkMode, PrinterThatLeavesBeforeTakingTheWholeLabelFailsThePrint) {
     std::vector<std::string> connections = received(printer);
     ASSERT_EQ(connections.size(), 2u);
     EXPECT_EQ(connections[1].size(), 4u + 4096u);
-    EXPECT_TRUE(next.connections().empty()) << "no address is served after the failure";
+    EXPECT_TRUE(only_queried(next)) << "no address is printed to after the failure";
   }
 }
 

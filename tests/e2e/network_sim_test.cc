@@ -92,11 +92,12 @@ TEST(NetworkSim, AcceptLimitClosesThePortAfterTheLastConnection) {
   auto first = std::make_unique<Client>();
   ASSERT_EQ(connect_outcome(printer.address(), 2000, *first), 0);
   ::send(first->fd, "data\n", 5, MSG_NOSIGNAL);
-  // Wait until the printer has taken the connection and closed its port.
+  // Wait until the printer has taken the connection and closed its port. A connect that meets
+  // the port as it closes is reset rather than refused.
   int outcome = 0;
-  for (int i = 0; i < 200 && outcome == 0; ++i) {
+  for (int i = 0; i < 200 && (outcome == 0 || outcome == ECONNRESET); ++i) {
     outcome = connect_outcome(printer.address(), 2000);
-    if (outcome == 0) ::usleep(10000);
+    if (outcome == 0 || outcome == ECONNRESET) ::usleep(10000);
   }
   EXPECT_EQ(outcome, ECONNREFUSED);
   first.reset();
@@ -130,13 +131,13 @@ TEST(NetworkSim, ReportShowsEachConnectionEscaped) {
             "  no connection was made to it\n");
   printer_spec.port = sim::NetPort::kFullQueue;
   EXPECT_EQ(sim::report::network_printer(1, printer_spec, "127.3.2.1",
-                                         {{"ALLCONFIG\r\n"}, {""}, {"^XA\n\x01^XZ"}}),
+                                         {{"ALLCONFIG\r\n"}, {"", {}, 2}, {"^XA\n\x01^XZ"}}),
             "network printer 1: 127.3.2.1 port 9100 (listening, but its queue of connections "
             "waiting to be taken is full)\n"
             "  3 connections made to it:\n"
             "  connection 1: received 11 bytes:\n"
             "    ALLCONFIG\\r\\n\n"
-            "  connection 2: received nothing\n"
+            "  connection 2: received nothing, accepted while 2 others were open\n"
             "  connection 3: received 8 bytes:\n"
             "    ^XA\\n\n"
             "    \\x01^XZ\n");

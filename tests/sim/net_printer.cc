@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -83,6 +84,15 @@ bool connect_within(int fd, const std::string& dotted, int ms) {
   socklen_t length = sizeof error;
   ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
   return error == 0;
+}
+
+// Whether the client still holds its side of the connection open: no end of stream (FIN) and no
+// reset has come from it.
+bool client_holds_open(int fd) {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) < 0) return false;
+  return info.tcpi_state == TCP_ESTABLISHED;
 }
 
 }  // namespace
@@ -207,13 +217,6 @@ void NetPrinter::accept_loop() {
         fail("accept");
       }
       const auto accepted_at = std::chrono::steady_clock::now();
-      size_t index;
-      {
-        std::lock_guard lock(mutex_);
-        index = records_.size();
-        records_.emplace_back();
-        ++active_;
-      }
       last = spec_.accept_limit > 0 && ++accepted == spec_.accept_limit;
       if (last) {
         // Nothing listens from now on; the address stays taken so that connects are refused.
@@ -221,9 +224,24 @@ void NetPrinter::accept_loop() {
         set_reuse(port_fd_.get());
         if (!bind_to(port_fd_.get(), address_)) fail("rebind " + address_);
       }
-      handlers_.emplace_back([this, fd = std::move(connection), index, accepted_at]() mutable {
-        serve(std::move(fd), index, accepted_at);
+      const size_t open_before = count_open_connections();
+      size_t index;
+      {
         std::lock_guard lock(mutex_);
+        index = records_.size();
+        records_.emplace_back();
+        records_.back().open_before = open_before;
+        records_.back().accepted = accepted_at;
+        serving_.push_back(connection.get());
+        ++active_;
+      }
+      handlers_.emplace_back([this, fd = std::move(connection), index, accepted_at]() mutable {
+        serve(fd.get(), index, accepted_at);
+        std::lock_guard lock(mutex_);
+        records_[index].ended = std::chrono::steady_clock::now();
+        // Forgotten before it closes, so that no later check looks at a reused descriptor.
+        std::erase(serving_, fd.get());
+        fd.reset();
         --active_;
         idle_.notify_all();
       });
@@ -237,6 +255,26 @@ void NetPrinter::accept_loop() {
   std::lock_guard lock(mutex_);
   accepting_ = false;
   idle_.notify_all();
+}
+
+size_t NetPrinter::count_open_connections() {
+  // A close that the client made before this connection's connect may still be on its way
+  // through the kernel: a connection counts only when it is still held open a little later.
+  constexpr int kSettleMs = 20;
+  std::vector<int> open;
+  {
+    std::lock_guard lock(mutex_);
+    for (int fd : serving_) {
+      if (client_holds_open(fd)) open.push_back(fd);
+    }
+  }
+  if (open.empty()) return 0;
+  if (wait_stop(-1, 0, kSettleMs)) return 0;
+  std::lock_guard lock(mutex_);
+  return static_cast<size_t>(std::count_if(open.begin(), open.end(), [this](int fd) {
+    return std::find(serving_.begin(), serving_.end(), fd) != serving_.end() &&
+           client_holds_open(fd);
+  }));
 }
 
 void NetPrinter::append_received(size_t index, const char* data, size_t size) {
@@ -356,9 +394,7 @@ size_t NetPrinter::receive(int fd, size_t index, size_t most, std::string* first
   }
 }
 
-void NetPrinter::serve(Fd connection, size_t index,
-                       std::chrono::steady_clock::time_point accepted) {
-  int fd = connection.get();
+void NetPrinter::serve(int fd, size_t index, std::chrono::steady_clock::time_point accepted) {
   std::string first;
   while (first.find('\n') == std::string::npos) {
     if (spec_.keep_at_most > 0 && first.size() >= spec_.keep_at_most) break;  // print data

@@ -103,6 +103,14 @@ struct NetConnection {
   /// accept to its first data, and between two pieces of data. A busy machine can hold this
   /// simulator back; a test whose point is a steady answer reads here whether it was one.
   std::chrono::steady_clock::duration longest_silence{};
+  /// How many earlier connections the client still held open when this one was accepted (each
+  /// seen established then and again a little later, so that a close still on its way through
+  /// the kernel is not counted). Many printers serve one connection at a time.
+  size_t open_before = 0;
+  /// When the printer accepted the connection, and when it was done with it (the client's end
+  /// of stream, a reset, or the printer's own close).
+  std::chrono::steady_clock::time_point accepted{};
+  std::chrono::steady_clock::time_point ended{};
 };
 
 /// A running simulated printer: it takes an address of its own in 127.0.0.0/8, serves on a
@@ -130,7 +138,7 @@ class NetPrinter {
   /// Takes port 9100 of `candidate` as the printer_spec says; false when it is taken.
   bool take_port(const std::string& candidate);
   void accept_loop();
-  void serve(Fd connection, size_t index, std::chrono::steady_clock::time_point accepted);
+  void serve(int fd, size_t index, std::chrono::steady_clock::time_point accepted);
   size_t receive(int fd, size_t index, size_t most, std::string* first_line);
   bool play(int fd, size_t index, const NetAnswer& answer,
             std::chrono::steady_clock::time_point accepted, bool& reset);
@@ -138,6 +146,7 @@ class NetPrinter {
   bool take(int fd, size_t index, const NetStep& step);
   bool wait_stop(int fd, short events, int ms);
   void append_received(size_t index, const char* data, size_t size);
+  size_t count_open_connections();
 
   NetPrinterSpec spec_;
   std::string address_;
@@ -150,6 +159,7 @@ class NetPrinter {
   std::mutex mutex_;
   std::condition_variable idle_;
   std::vector<NetConnection> records_;
+  std::vector<int> serving_;  // the descriptors of the connections being served
   std::vector<std::thread> handlers_;
   int active_ = 0;
   bool accepting_ = false;  // the accept thread runs

@@ -33,7 +33,13 @@ std::string network_printer(int number, const NetPrinterSpec& printer_spec,
   for (size_t i = 0; i < connections.size(); ++i) {
     const std::string& received = connections[i].received;
     out += "  connection " + std::to_string(i + 1) + ": received " +
-           (received.empty() ? "nothing\n" : std::to_string(received.size()) + " bytes:\n");
+           (received.empty() ? std::string("nothing") : std::to_string(received.size()) + " bytes");
+    // Only when it happened: a printer that serves one connection at a time would not have.
+    if (size_t open = connections[i].open_before; open > 0) {
+      out += ", accepted while " + std::to_string(open) + " other" +
+             (open == 1 ? " was" : "s were") + " open";
+    }
+    out += received.empty() ? "\n" : ":\n";
     size_t at = 0;
     while (at < received.size()) {
       size_t end = received.find('\n', at);

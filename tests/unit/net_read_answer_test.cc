@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "common/unique_fd.h"
-#include "net/query.h"
+#include "net/answer_read.h"
 #include "net/socket_error.h"
 #include "net/tcp_socket.h"
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "net/tcp_socket.h"
+
+// Reading a network printer's answer to a query: it ends when the printer closes or falls silent.
+namespace tagpush::net {
+
+/// The silence that ends an answer: the read stops once it has lasted MORE than this.
+inline constexpr std::chrono::milliseconds kQuietPeriod{100};
+/// The largest single receive.
+inline constexpr size_t kLargestReceive = 4096;
+/// The largest answer accepted; a printer that sends more fails the exchange.
+inline constexpr size_t kLargestAnswer = size_t{16} << 20;
+/// The deadline of one whole exchange, from the connect to the answer's end.
+inline constexpr Seconds kExchangeDeadline{10.0};
+
+/// The read of one answer in steps that never wait, so that one loop can read many answers at
+/// once: between two steps the caller waits until the socket is readable or `due()` has come.
+/// The answer ends when the peer closes or more than kQuietPeriod passes without data, timed
+/// from the read's start before any data arrives.
+class AnswerRead {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  /// Starts the read now (the quiet period runs from here); the answer must have ended within
+  /// `deadline` from `start`, the exchange's start.
+  AnswerRead(Seconds deadline, Clock::time_point start);
+
+  /// Receives everything `socket` holds now. True once the answer has ended; otherwise `due()`
+  /// tells by when to step again. Throws SocketError on a failed receive, an answer past
+  /// kLargestAnswer, or an answer that has not ended by the deadline.
+  bool step(TcpSocket& socket);
+
+  /// When the next step is due at the latest (when nothing arrives before).
+  Clock::time_point due() const { return due_; }
+
+  /// The answer's raw bytes so far; the whole answer once step has returned true.
+  std::string& bytes() { return bytes_; }
+
+ private:
+  Seconds deadline_;
+  Clock::time_point end_;
+  Clock::time_point last_data_;
+  Clock::time_point due_;
+  std::string bytes_;
+};
+
+/// Reads an answer over `socket` alone, waiting between the steps of an AnswerRead, and returns
+/// the raw bytes. Throws SocketError as AnswerRead::step does.
+std::string read_answer(
+    TcpSocket& socket, Seconds deadline = kExchangeDeadline,
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now());
+
+}  // namespace tagpush::net

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <netinet/in.h>
+#include <poll.h>
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "net/answer_read.h"
+#include "net/tcp_socket.h"
+
+// One query exchange with a network printer (connect, send the command, read the answer), in
+// steps that never wait, so that one poll loop can run many exchanges at once.
+namespace tagpush::net {
+
+/// Time limit of a query's connect and of its send, when the caller gives none.
+inline constexpr Seconds kQueryTimeout{0.25};
+
+/// A query exchange under way: it connects to the printer, sends the command with CR LF, reads
+/// the answer to its end and closes the connection. Every failure of the socket layer ends it
+/// with no answer and the failure's text; it never throws one.
+class Exchange {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  /// Starts the exchange of `command` with (`address`): the connect begins at once and, with
+  /// the send, is bounded by `timeout`; the whole exchange by kExchangeDeadline from now.
+  Exchange(const sockaddr_in& address, std::string_view command, Seconds timeout = kQueryTimeout);
+
+  /// An exchange whose command has already gone out over `socket`: only the answer is left to
+  /// read, which must end within `deadline` from `start`.
+  Exchange(TcpSocket socket, Seconds deadline, Clock::time_point start);
+
+  /// Whether it has ended, with an answer or a failure.
+  bool done() const { return stage_ == Stage::kDone; }
+
+  /// What to poll for: its descriptor and the events that move it on (a negative descriptor
+  /// once done).
+  pollfd watch() const;
+
+  /// When it must be stepped at the latest, absent any event.
+  Clock::time_point due() const;
+
+  /// Does what can be done now without waiting: finishes the connect and sends, or receives.
+  void step();
+
+  /// Once done: the answer decoded as UTF-8 with invalid bytes dropped, untrimmed (it may be
+  /// empty), or none when the exchange failed.
+  const std::optional<std::string>& answer() const { return answer_; }
+
+  /// Once failed: the socket layer's description of the failure.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  enum class Stage { kConnecting, kReading, kDone };
+
+  void begin_reading();
+  void fail(std::string text);
+
+  Stage stage_ = Stage::kConnecting;
+  std::string line_;
+  Seconds timeout_{};
+  Clock::time_point start_;
+  Clock::time_point connect_due_;
+  std::optional<TcpSocket> socket_;
+  std::optional<AnswerRead> read_;
+  std::optional<std::string> answer_;
+  std::string failure_;
+};
+
+/// Waits until one of the exchanges not yet done can move on (its descriptor is ready or it is
+/// due) or `wake_fd` is readable (none when negative), and steps every exchange that can.
+/// Without exchanges it waits for `wake_fd` alone. Returns whether `wake_fd` was readable.
+bool step_when_ready(std::span<Exchange* const> exchanges, int wake_fd = -1);
+
+/// Runs `exchange` to its end.
+void run_to_end(Exchange& exchange);
+
+}  // namespace tagpush::net

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net_printer.h"
+#include "usb_e2e_support.h"
+
+// Helpers for the tests that run the built program against simulated network printers.
+namespace e2e {
+
+/// The steps of a simulated network printer's answer (named apart from the USB printer's steps of
+/// the same names: a test takes them with using-declarations).
+namespace net_steps {
+inline sim::NetStep data(std::string bytes) {
+  return {sim::NetStep::Kind::kData, std::move(bytes), 0};
+}
+inline sim::NetStep gap(int ms) {
+  return {sim::NetStep::Kind::kGap, "", ms};
+}
+inline sim::NetStep reset() {
+  return {sim::NetStep::Kind::kReset, "", 0};
+}
+inline sim::NetStep take(size_t bytes, int over_ms = 0) {
+  return {sim::NetStep::Kind::kTake, "", over_ms, bytes};
+}
+}  // namespace net_steps
+
+/// The line of a failed exchange, with the system's text for `error`.
+inline std::string failed(int error) {
+  return "Failed to connect: " + std::string(std::strerror(error)) + "\n";
+}
+
+/// The line reported before a label goes to a network printer.
+inline std::string sent(size_t count, const std::string& model, const std::string& serial) {
+  return "Sent " + std::to_string(count) + " bytes to printer: " + model + ", Serial=" + serial +
+         "\n";
+}
+
+/// What each connection to a printer received, in order.
+inline std::vector<std::string> received(sim::NetPrinter& printer) {
+  std::vector<std::string> all;
+  for (const sim::NetConnection& connection : printer.connections()) {
+    all.push_back(connection.received);
+  }
+  return all;
+}
+
+/// Runs the built program with `-f file --ip` and the addresses, with no USB printer.
+inline sim::RunResult run_ip(const std::vector<std::string>& addresses, const std::string& file) {
+  std::vector<std::string> args{"-f", file, "--ip"};
+  args.insert(args.end(), addresses.begin(), addresses.end());
+  return tagpush({}, args);
+}
+
+/// Whether `printer` was asked at most: every connection brought a query line or nothing (a
+/// connection closed before its command went out), never print data. tagpush identifies the
+/// printers ahead of the prints, so an address after a failure that ended the run may have been
+/// asked, never printed to.
+inline bool only_queried(sim::NetPrinter& printer) {
+  const std::string serial = std::string(sim::kNetSerialQuery) + "\r\n";
+  const std::string config = std::string(sim::kNetConfigQuery) + "\r\n";
+  std::vector<sim::NetConnection> connections = printer.connections();
+  return std::all_of(connections.begin(), connections.end(), [&](const sim::NetConnection& c) {
+    return c.received.empty() || c.received == serial || c.received == config;
+  });
+}
+
+}  // namespace e2e

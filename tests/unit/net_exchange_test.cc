@@ -1,0 +1,294 @@
+// The query exchange as a step machine, run by the poll loop: alone and many at once, each
+// answer ends exactly as read_answer ends it.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/unique_fd.h"
+#include "net/exchange.h"
+#include "net/socket_error.h"
+#include "net/tcp_socket.h"
+
+namespace tagpush::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The longest pause of a simulated printer between two pieces of its answer, in nanoseconds.
+using Pace = std::atomic<Clock::rep>;
+
+// Sends every byte, noting in `pace` the longest time between two sends' returns (the first
+// from `since`). A busy machine can hold the printer's thread back for longer than the quiet
+// period: an answer then rightly ends early, and the case proves nothing.
+void write_all(int fd, std::string_view bytes, Pace* pace = nullptr,
+               Clock::time_point* since = nullptr) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+    if (pace != nullptr) {
+      const Clock::time_point now = Clock::now();
+      *pace = std::max(pace->load(), (now - *since).count());
+      *since = now;
+    }
+  }
+}
+
+// One answer case, the same as the answer reader's own tests: what the printer does on its
+// end of the connection, and how the exchange must end.
+struct AnswerCase {
+  std::string name;
+  std::function<void(UniqueFd printer, const std::atomic<bool>& done, Pace& pace)> printer;
+  std::optional<std::string> answer;  // none: the exchange fails with `failure`
+  std::string failure = {};
+  Seconds deadline = kExchangeDeadline;
+  Clock::duration started_ago = Clock::duration::zero();
+  /// The planned pause between pieces, when the outcome needs a printer that keeps its pace.
+  std::optional<milliseconds> paced = std::nullopt;
+};
+
+const std::string& bound_answer() {
+  static const std::string answer(kLargestAnswer, 'x');
+  return answer;
+}
+
+std::vector<AnswerCase> answer_cases() {
+  std::vector<AnswerCase> cases;
+  cases.push_back({"pieces joined until the close",
+                   [](UniqueFd fd, const std::atomic<bool>&, Pace& pace) {
+                     // "é" is split between two pieces; the pieces are joined before decoding.
+                     Clock::time_point since = Clock::now();
+                     write_all(fd.get(), "SERIAL = \xC3", &pace, &since);
+                     std::this_thread::sleep_for(milliseconds(20));
+                     write_all(fd.get(), "\xA9-1", &pace, &since);
+                     std::this_thread::sleep_for(milliseconds(20));
+                     write_all(fd.get(), "2W\xFF\r\n", &pace, &since);
+                   },
+                   "SERIAL = \xC3\xA9-12W\r\n",
+                   "",
+                   kExchangeDeadline,
+                   {},
+                   milliseconds(20)});
+  cases.push_back({"silence ends it while the connection stays open",
+                   [](UniqueFd fd, const std::atomic<bool>& done, Pace&) {
+                     write_all(fd.get(), "partial");
+                     while (!done) std::this_thread::sleep_for(milliseconds(5));
+                   },
+                   "partial"});
+  cases.push_back({"an answer after the quiet period is not read",
+                   [](UniqueFd fd, const std::atomic<bool>& done, Pace&) {
+                     std::this_thread::sleep_for(milliseconds(400));
+                     write_all(fd.get(), "too late");
+                     while (!done) std::this_thread::sleep_for(milliseconds(5));
+                   },
+                   ""});
+  cases.push_back({"an answer up to the bound",
+                   [](UniqueFd fd, const std::atomic<bool>&, Pace& pace) {
+                     Clock::time_point since = Clock::now();
+                     write_all(fd.get(), bound_answer(), &pace, &since);
+                   },
+                   bound_answer(),
+                   "",
+                   kExchangeDeadline,
+                   {},
+                   milliseconds(0)});
+  cases.push_back({"an answer past the bound",
+                   [](UniqueFd fd, const std::atomic<bool>&, Pace& pace) {
+                     Clock::time_point since = Clock::now();
+                     write_all(fd.get(), bound_answer(), &pace, &since);
+                     write_all(fd.get(), "x", &pace, &since);
+                   },
+                   std::nullopt,
+                   "the answer is larger than 16 MiB",
+                   kExchangeDeadline,
+                   {},
+                   milliseconds(0)});
+  // A byte every 5 ms never pauses for the quiet period: only the deadline ends the answer,
+  // counted from the exchange's start.
+  auto drip = [](UniqueFd fd, const std::atomic<bool>& done, Pace& pace) {
+    Clock::time_point since = Clock::now();
+    while (!done) {
+      write_all(fd.get(), "x", &pace, &since);
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+  };
+  cases.push_back({"no pause, deadline from the read",
+                   drip,
+                   std::nullopt,
+                   "the printer's answer did not end within 0.3 s",
+                   Seconds{0.3},
+                   {},
+                   milliseconds(5)});
+  cases.push_back({"no pause, deadline from the exchange's start", drip, std::nullopt,
+                   "the printer's answer did not end within 2 s", Seconds{2.0}, milliseconds(1800),
+                   milliseconds(5)});
+  return cases;
+}
+
+// A case under way: its exchange over one end of a socket pair, its printer on a thread.
+struct Running {
+  const AnswerCase& spec;
+  Clock::time_point start;
+  std::atomic<bool> done{false};
+  Pace pace{0};
+  std::unique_ptr<Exchange> exchange;
+  std::thread printer;
+
+  explicit Running(const AnswerCase& c) : spec(c), start(Clock::now() - c.started_ago) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+      throw std::runtime_error("socketpair");
+    }
+    UniqueFd printer_end(fds[1]);
+    printer = std::thread(
+        [this, fd = std::move(printer_end)]() mutable { spec.printer(std::move(fd), done, pace); });
+    exchange = std::make_unique<Exchange>(TcpSocket(UniqueFd(fds[0])), c.deadline, start);
+  }
+  ~Running() {
+    done = true;
+    exchange.reset();  // closed, so that a printer still sending fails and ends
+    printer.join();
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  void check() const {
+    SCOPED_TRACE(spec.name);
+    ASSERT_TRUE(exchange->done());
+    // A printer held back for longer than the quiet period (plus its planned pause) has made a
+    // silence that rightly ended its answer: such a run proves nothing about this case.
+    if (spec.paced && Clock::duration(pace.load()) >= *spec.paced + milliseconds(80)) return;
+    if (spec.answer) {
+      ASSERT_TRUE(exchange->answer().has_value()) << exchange->failure();
+      EXPECT_TRUE(*exchange->answer() == *spec.answer)
+          << "got " << exchange->answer()->size() << " bytes";
+      return;
+    }
+    EXPECT_FALSE(exchange->answer().has_value());
+    // On a busy machine 16 MiB can outlast the exchange's 10 s: also a failed exchange.
+    const std::string busy = "the printer's answer did not end within 10 s";
+    if (spec.failure.find("larger") == std::string::npos || exchange->failure() != busy) {
+      EXPECT_EQ(exchange->failure(), spec.failure);
+    }
+    if (spec.failure.find("did not end") != std::string::npos) {
+      EXPECT_GE(Clock::now() - start, spec.deadline);
+    }
+  }
+};
+
+TEST(NetExchange, EachAnswerEndsAsTheAnswerReaderEndsIt) {
+  for (const AnswerCase& c : answer_cases()) {
+    Running running(c);
+    run_to_end(*running.exchange);
+    running.check();
+  }
+}
+
+TEST(NetExchange, ManyAnswersAtOnceInOneLoopEachEndOnTheirOwn) {
+  // The data of one exchange neither ends nor stretches another's quiet period or deadline.
+  std::vector<AnswerCase> cases = answer_cases();
+  std::vector<std::unique_ptr<Running>> running;
+  for (const AnswerCase& c : cases) running.push_back(std::make_unique<Running>(c));
+  std::vector<Exchange*> exchanges;
+  for (const auto& one : running) exchanges.push_back(one->exchange.get());
+  auto all_done = [&] {
+    for (const Exchange* exchange : exchanges) {
+      if (!exchange->done()) return false;
+    }
+    return true;
+  };
+  while (!all_done()) step_when_ready(exchanges);
+  for (const auto& one : running) one->check();
+}
+
+// A TCP port on 127.0.0.1 as a test needs it, closed when it goes.
+struct Port {
+  UniqueFd fd{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  sockaddr_in address{};
+  std::vector<UniqueFd> fillers;
+
+  // Bound to a port of the system's choice; listening with a backlog of `backlog`, or not at all
+  // (connects are then refused).
+  explicit Port(std::optional<int> backlog) {
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        (backlog && ::listen(fd.get(), *backlog) != 0)) {
+      throw std::runtime_error("bind/listen");
+    }
+  }
+
+  // Fills the accept queue until a connect no longer completes: the kernel then drops every
+  // further SYN, and a connect runs into its own time limit.
+  void fill() {
+    for (int i = 0; i < 16; ++i) {
+      UniqueFd client(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+      ::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+      pollfd entry{client.get(), POLLOUT, 0};
+      const bool connected = ::poll(&entry, 1, 200) > 0;
+      fillers.push_back(std::move(client));
+      if (!connected) return;
+    }
+    throw std::runtime_error("the accept queue never filled");
+  }
+};
+
+TEST(NetExchange, ConnectsAtOnceEachKeepTheirOwnOutcomeAndLimit) {
+  Port refusing(std::nullopt);
+  Port full(0);
+  full.fill();
+  Port answering(4);
+  std::string asked;
+  std::thread printer([&] {
+    UniqueFd connection(::accept(answering.fd.get(), nullptr, nullptr));
+    char buffer[256];
+    while (asked.find('\n') == std::string::npos) {
+      ssize_t got = ::recv(connection.get(), buffer, sizeof buffer, 0);
+      if (got <= 0) return;
+      asked.append(buffer, static_cast<size_t>(got));
+    }
+    write_all(connection.get(), "OK\r\n");
+  });
+  const Clock::time_point start = Clock::now();
+  Exchange refused(refusing.address, "ASK");
+  Exchange unanswered(full.address, "ASK");
+  Exchange answered(answering.address, "ASK");
+  Exchange* const all[] = {&refused, &unanswered, &answered};
+  std::optional<Clock::duration> refused_after;
+  while (!unanswered.done() || !answered.done()) {
+    step_when_ready(all);
+    if (refused.done() && !refused_after) refused_after = Clock::now() - start;
+  }
+  const Clock::duration took = Clock::now() - start;
+  printer.join();
+  EXPECT_FALSE(refused.answer().has_value());
+  EXPECT_EQ(refused.failure(), std::strerror(ECONNREFUSED));
+  EXPECT_FALSE(unanswered.answer().has_value());
+  EXPECT_EQ(unanswered.failure(), std::strerror(ETIMEDOUT));
+  EXPECT_GE(took, kQueryTimeout);
+  ASSERT_TRUE(answered.answer().has_value()) << answered.failure();
+  EXPECT_EQ(*answered.answer(), "OK\r\n");
+  EXPECT_EQ(asked, "ASK\r\n");
+  // The refusal did not wait for the other connect's limit.
+  ASSERT_TRUE(refused_after.has_value());
+  EXPECT_LT(*refused_after, took);
+}
+
+}  // namespace
+}  // namespace tagpush::net
