@@ -131,7 +131,7 @@ TEST(NetworkSim, ReportShowsEachConnectionEscaped) {
             "  no connection was made to it\n");
   printer_spec.port = sim::NetPort::kFullQueue;
   EXPECT_EQ(sim::report::network_printer(1, printer_spec, "127.3.2.1",
-                                         {{"ALLCONFIG\r\n"}, {"", {}, 2}, {"^XA\n\x01^XZ"}}),
+                                         {{"ALLCONFIG\r\n"}, {.received = "", .open_before = 2}, {"^XA\n\x01^XZ"}}),
             "network printer 1: 127.3.2.1 port 9100 (listening, but its queue of connections "
             "waiting to be taken is full)\n"
             "  3 connections made to it:\n"
