@@ -61,7 +61,7 @@ size=$(($(stat -c %s "$label")))
 [ "$(cat "$work/out.txt")" = "Sent $size bytes to printer: KV-4817R Label Printer, Serial=K4817R000123W" ] ||
   fail "tagpush printed: $(cat "$work/out.txt")"
 grep -q "^--- tagpush-sim: the command exited with status 0$" "$work/report" || fail "report: $(cat "$work/report")"
-grep -Fq "received $size bytes in 1 transfer ($size):" "$work/report" || fail "report: $(cat "$work/report")"
+grep -Fq "received $size bytes in 1 transfer of $size bytes:" "$work/report" || fail "report: $(cat "$work/report")"
 grep -Fq '    ^FO50,50^FDtagpush sample label^FS\n' "$work/report" || fail "report: $(cat "$work/report")"
 
 (cd "$examples" && "$sim" demo-network.scenario -- "$tagpush" -f sample-label.zpl --ip 127.0.0.77) \
