@@ -62,6 +62,11 @@ std::string request_words(const std::string& request, const UsbPrinterSpec& prin
   if (kind == "OUT" && w.size() == 4 && w[3] == "stalled") {
     return "tried to write " + w[2] + " bytes to endpoint " + w[1] + ": refused (stall)";
   }
+  if (kind == "OUT" && w.size() == 6 && w[4] == "after" &&
+      (w[3] == "discarded" || w[3] == "unplugged")) {
+    return "tried to write " + w[2] + " bytes to endpoint " + w[1] + ": took " + w[5] +
+           (w[3] == "discarded" ? " before tagpush's time limit" : ", then was unplugged");
+  }
   if (kind == "IN" && w.size() == 2) return "read from endpoint " + w[1];
   if (kind == "SUBMIT" && w.size() == 3 && w[2] == "rejected") {
     return "sent a transfer to endpoint " + w[1] + ", which the printer does not have: rejected";
