@@ -28,6 +28,9 @@ or reachable on the network (raw TCP, port 9100). It also passes raw commands
 to USB printers and prints their replies, and sets up the Wi-Fi of a printer
 attached by USB. A udev rule lets the user logged in at the desktop print
 without root.")
+# A build without the simulator has the one component, which cpack packages without reading the
+# component's own description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_TAGPUSH_DESCRIPTION}")
 
 # The simulator links libumockdev (libumockdev0, found by dpkg-shlibdeps) and preloads umockdev's
 # libumockdev-preload.so.0 into the command it runs, by its soname, which the loader finds in the
