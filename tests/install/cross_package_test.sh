@@ -29,7 +29,8 @@ if [ -d "$source" ]; then
   # dpkg-shlibdeps looks for the target's libraries (and objdump) by DEB_HOST_ARCH.
   (cd "$work" && DEB_HOST_ARCH=$arch "$cpack" --config "$(realpath "$source")/CPackConfig.cmake" \
     -G DEB -B "$work/out") >"$work/log" 2>&1 || fail "cpack failed: $(cat "$work/log")"
-  debs=("$work"/out/*.deb)
+  # A build with the simulator makes its package too; this test is about tagpush's.
+  debs=("$work"/out/tagpush_*.deb)
   [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made: $(ls "$work/out")"
   deb=${debs[0]}
 else
@@ -57,4 +58,16 @@ run=()
 [ "$arch" = "$(dpkg --print-architecture)" ] || run=("$qemu")
 "${run[@]}" "$binary" --help >"$work/help" || fail "the unpacked binary's --help failed"
 cmp -s "$work/help" "$golden" || fail "the help screen differs from $golden: $(diff "$golden" "$work/help")"
-echo "package $(basename "$deb"): $description; Depends: $depends"
+# Debian's checks, as on this machine's package (lintian_test.sh): lintian finds no error or
+# warning, and hardening-check finds every protection it can read for that machine (it knows only
+# x86's control-flow mark, and its stack-clash look disassembles only this machine's code).
+root=()
+[ "$(id -u)" -ne 0 ] || root=(--allow-root)
+HOME=$work lintian --no-cfg --no-override "${root[@]}" --fail-on none "$deb" >"$work/lintian" 2>&1 ||
+  fail "lintian failed: $(cat "$work/lintian")"
+! grep -Eq '^[EW]: ' "$work/lintian" || fail "lintian reports: $(grep -E '^[EW]: ' "$work/lintian")"
+lenient=()
+[ "$arch" = amd64 ] || lenient=(--nocfprotection)
+hardening-check "${lenient[@]}" "$binary" >"$work/hardening" 2>&1 ||
+  fail "hardening-check: $(cat "$work/hardening")"
+echo "package $(basename "$deb"): $description; Depends: $depends; lintian and hardening-check pass"
