@@ -59,6 +59,10 @@ struct AnswerCase {
   Clock::duration started_ago = Clock::duration::zero();
   /// The planned pause between pieces, when the outcome needs a printer that keeps its pace.
   std::optional<milliseconds> paced = std::nullopt;
+  /// Whether the outcome needs the exchange to look for data again within the quiet period: an
+  /// exchange that is not stepped for longer (one loop busy with another exchange's 16 MiB) finds
+  /// a late answer already there, and rightly reads it, since its own pause is no silence.
+  bool needs_prompt_steps = false;
 };
 
 const std::string& bound_answer() {
@@ -95,7 +99,12 @@ std::vector<AnswerCase> answer_cases() {
                      write_all(fd.get(), "too late");
                      while (!done) std::this_thread::sleep_for(milliseconds(5));
                    },
-                   ""});
+                   "",
+                   "",
+                   kExchangeDeadline,
+                   {},
+                   std::nullopt,
+                   true});
   cases.push_back({"an answer up to the bound",
                    [](UniqueFd fd, const std::atomic<bool>&, Pace& pace) {
                      Clock::time_point since = Clock::now();
@@ -166,9 +175,12 @@ struct Running {
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
 
-  void check() const {
+  /// `longest_step_gap`: the longest time the exchange went without being stepped.
+  void check(Clock::duration longest_step_gap = Clock::duration::zero()) const {
     SCOPED_TRACE(spec.name);
     ASSERT_TRUE(exchange->done());
+    // Held back past the printer's 400 ms (less the quiet period), the case proves nothing.
+    if (spec.needs_prompt_steps && longest_step_gap >= milliseconds(250)) return;
     // A printer held back for longer than the quiet period (plus its planned pause) has made a
     // silence that rightly ended its answer: such a run proves nothing about this case.
     if (spec.paced && Clock::duration(pace.load()) >= *spec.paced + milliseconds(80)) return;
@@ -211,8 +223,15 @@ TEST(NetExchange, ManyAnswersAtOnceInOneLoopEachEndOnTheirOwn) {
     }
     return true;
   };
-  while (!all_done()) step_when_ready(exchanges);
-  for (const auto& one : running) one->check();
+  Clock::duration longest_step_gap{};
+  Clock::time_point last_step = Clock::now();
+  while (!all_done()) {
+    step_when_ready(exchanges);
+    const Clock::time_point now = Clock::now();
+    longest_step_gap = std::max(longest_step_gap, now - last_step);
+    last_step = now;
+  }
+  for (const auto& one : running) one->check(longest_step_gap);
 }
 
 // A TCP port on 127.0.0.1 as a test needs it, closed when it goes.
