@@ -1,5 +1,8 @@
 #include "usb_printer_block.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <string>
 
 namespace sim::scenario::usb_printer_block {
@@ -14,10 +17,13 @@ const Word& single(const std::vector<Word>& words, const char* what) {
   return words[1];
 }
 
-/// A count of bytes from `min` up to 1 TiB, the one argument of a setting.
+/// A count of bytes from `min` up to 1 TiB (or the largest long, where that is smaller), the one
+/// argument of a setting.
 uint64_t byte_count(const std::vector<Word>& words, long min) {
+  constexpr long kMost =
+      static_cast<long>(std::min<long long>(1LL << 40, std::numeric_limits<long>::max()));
   return static_cast<uint64_t>(
-      number(single(words, "a number of bytes"), min, 1L << 40, words.front().text));
+      number(single(words, "a number of bytes"), min, kMost, words.front().text));
 }
 
 /// Raw bytes: one quoted text, or bare hexadecimal byte values ("41 00 d8").
