@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-
 #include <string>
 
 namespace sim::scenario::usb_printer_block {
