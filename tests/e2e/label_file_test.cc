@@ -118,8 +118,9 @@ TEST(LabelFile, ClosedStandardInputIsNotReadAsAnEmptyLabel) {
   for (const std::string path : {"/dev/stdin", "/dev/fd/0"}) {
     SCOPED_TRACE(path);
     const std::string failure = "Bad file descriptor: '" + path + "'";
-    const std::vector<std::string> closed_stdin{
-        "/bin/sh", "-c", "exec \"$@\" <&-", "sh", TAGPUSH_BINARY, "-f", path};
+    std::vector<std::string> closed_stdin{"/bin/sh", "-c", "exec \"$@\" <&-", "sh"};
+    for (const std::string& word : e2e::tagpush_command()) closed_stdin.push_back(word);
+    closed_stdin.insert(closed_stdin.end(), {"-f", path});
     sim::RunResult usb = sim::run({printer("K1", "One")}, closed_stdin);
     EXPECT_EQ(usb.out, "Failed to send to One: " + failure + "\n");
     EXPECT_EQ(usb.exit_status, 1);
@@ -136,8 +137,10 @@ TEST(LabelFile, ClosedStandardInputIsNotReadAsAnEmptyLabel) {
     EXPECT_EQ(net.connections.size(), 1u) << "only the serial query";
   }
   // /dev/null itself is an empty label, open or closed standard input.
-  sim::RunResult empty = sim::run({printer("K1", "One")}, {"/bin/sh", "-c", "exec \"$@\" <&-", "sh",
-                                                           TAGPUSH_BINARY, "-f", "/dev/null"});
+  std::vector<std::string> dev_null{"/bin/sh", "-c", "exec \"$@\" <&-", "sh"};
+  for (const std::string& word : e2e::tagpush_command()) dev_null.push_back(word);
+  dev_null.insert(dev_null.end(), {"-f", "/dev/null"});
+  sim::RunResult empty = sim::run({printer("K1", "One")}, dev_null);
   EXPECT_EQ(empty.out, sent(1, "One", "K1"));
   EXPECT_EQ(empty.exit_status, 0);
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "child_process.h"
@@ -13,6 +15,11 @@
 #include "usb_e2e_support.h"
 
 namespace {
+
+// The most bytes a simulator setting takes: 1 TiB, or the largest long where that is smaller (a
+// 32-bit machine).
+const std::string kMostBytes =
+    std::to_string(std::min<long long>(1LL << 40, std::numeric_limits<long>::max()));
 
 const std::string kSource = TAGPUSH_SOURCE_DIR;
 const std::string kTagpush = TAGPUSH_BINARY;
@@ -94,12 +101,12 @@ TEST_F(SimCli, ABadScenarioNamesFileLineAndMistakeAndRunsNothing) {
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const std::string dir = pattern, scenario = dir + "/bad.scenario", ran = dir + "/ran";
   const struct {
-    const char* line;
-    const char* mistake;
+    std::string line;
+    std::string mistake;
   } cases[] = {
-      {"  out-rate fast", "out-rate must be a number from 1 to 1099511627776, not 'fast'"},
+      {"  out-rate fast", "out-rate must be a number from 1 to " + kMostBytes + ", not 'fast'"},
       {"  out-limit 10 20", "'out-limit' takes a number of bytes (quote a text that holds spaces)"},
-      {"  unplug-after -1", "unplug-after must be a number from 0 to 1099511627776, not '-1'"},
+      {"  unplug-after -1", "unplug-after must be a number from 0 to " + kMostBytes + ", not '-1'"},
       {"  refuse release", "'refuse' takes set-configuration, claim, write or open, not 'release'"},
   };
   for (const auto& c : cases) {

@@ -4,12 +4,19 @@
 
 #include <fstream>
 #include <sstream>
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "scenario.h"
 
 namespace {
+
+// The most bytes a simulator setting takes: 1 TiB, or the largest long where that is smaller (a
+// 32-bit machine).
+const std::string kMostBytes =
+    std::to_string(std::min<long long>(1LL << 40, std::numeric_limits<long>::max()));
 
 using sim::EndpointLayout;
 using sim::ReplyStep;
@@ -99,8 +106,8 @@ usb-printer
 
 TEST(SimScenario, MistakesNameTheirLine) {
   const struct {
-    const char* text;
-    const char* message;
+    std::string text;
+    std::string message;
   } cases[] = {
       {"  product x", "line 1: a setting outside any block"},
       {"usb-printer\n  packet \"x\"", "line 2: 'packet' belongs to a reply"},
@@ -115,7 +122,7 @@ TEST(SimScenario, MistakesNameTheirLine) {
       {"usb-printer\n  reply WIFI GETIP", "line 2: 'reply' takes a command text, or any"},
       {"usb-printer\n  refuse reads",
        "line 2: 'refuse' takes set-configuration, claim, write or open"},
-      {"usb-printer\n  out-rate 0", "line 2: out-rate must be a number from 1 to 1099511627776"},
+      {"usb-printer\n  out-rate 0", "line 2: out-rate must be a number from 1 to " + kMostBytes},
       {"usb-printer\n  out-limit -1", "line 2: out-limit must be a number from 0"},
       {"usb-printer\n  unplug-after", "line 2: 'unplug-after' takes a number of bytes"},
       {"usb-printer\n  unplug-after \"5\"", "line 2: unplug-after must be a number"},
