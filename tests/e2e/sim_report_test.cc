@@ -19,7 +19,7 @@ TEST(SimRequestWords, EachRecordedRequestReadsAsWords) {
   refusing.product_unreadable = true;
   refusing.refuse_set_configuration = true;
   const struct {
-    const sim::UsbPrinterSpec& spec;
+    const sim::UsbPrinterSpec& printer;
     std::string request;
     std::string words;
   } cases[] = {
@@ -59,7 +59,7 @@ TEST(SimRequestWords, EachRecordedRequestReadsAsWords) {
       {plain, "", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(sim::report::request_words(c.request, c.spec), c.words) << c.request;
+    EXPECT_EQ(sim::report::request_words(c.request, c.printer), c.words) << c.request;
   }
 }
 

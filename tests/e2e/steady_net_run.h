@@ -20,14 +20,14 @@ struct NetRun {
 };
 
 /// Runs `argv`, in which "{ip}" stands for the printer's address, against a fresh printer made
-/// from `spec`. A machine busy enough to hold the printer back past the query's quiet period
+/// from `printer_setup`. A machine busy enough to hold the printer back past the query's quiet period
 /// (0.1 s) before its serial answer makes tagpush rightly find no answer; such a run shows
 /// nothing about the label and is made again, up to three times.
-inline NetRun run_with_steady_printer(const sim::NetPrinterSpec& spec,
+inline NetRun run_with_steady_printer(const sim::NetPrinterSpec& printer_setup,
                                       const std::vector<std::string>& argv) {
   NetRun result;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    sim::NetPrinter printer(spec);
+    sim::NetPrinter printer(printer_setup);
     std::vector<std::string> args = argv;
     for (std::string& word : args) {
       if (word == "{ip}") word = printer.address();

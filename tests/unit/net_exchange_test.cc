@@ -150,21 +150,21 @@ std::vector<AnswerCase> answer_cases() {
 
 // A case under way: its exchange over one end of a socket pair, its printer on a thread.
 struct Running {
-  const AnswerCase& spec;
+  const AnswerCase& answer_case;
   Clock::time_point start;
   std::atomic<bool> done{false};
   Pace pace{0};
   std::unique_ptr<Exchange> exchange;
   std::thread printer;
 
-  explicit Running(const AnswerCase& c) : spec(c), start(Clock::now() - c.started_ago) {
+  explicit Running(const AnswerCase& c) : answer_case(c), start(Clock::now() - c.started_ago) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
       throw std::runtime_error("socketpair");
     }
     UniqueFd printer_end(fds[1]);
     printer = std::thread(
-        [this, fd = std::move(printer_end)]() mutable { spec.printer(std::move(fd), done, pace); });
+        [this, fd = std::move(printer_end)]() mutable { answer_case.printer(std::move(fd), done, pace); });
     exchange = std::make_unique<Exchange>(TcpSocket(UniqueFd(fds[0])), c.deadline, start);
   }
   ~Running() {
@@ -177,27 +177,27 @@ struct Running {
 
   /// `longest_step_gap`: the longest time the exchange went without being stepped.
   void check(Clock::duration longest_step_gap = Clock::duration::zero()) const {
-    SCOPED_TRACE(spec.name);
+    SCOPED_TRACE(answer_case.name);
     ASSERT_TRUE(exchange->done());
     // Held back past the printer's 400 ms (less the quiet period), the case proves nothing.
-    if (spec.needs_prompt_steps && longest_step_gap >= milliseconds(250)) return;
+    if (answer_case.needs_prompt_steps && longest_step_gap >= milliseconds(250)) return;
     // A printer held back for longer than the quiet period (plus its planned pause) has made a
     // silence that rightly ended its answer: such a run proves nothing about this case.
-    if (spec.paced && Clock::duration(pace.load()) >= *spec.paced + milliseconds(80)) return;
-    if (spec.answer) {
+    if (answer_case.paced && Clock::duration(pace.load()) >= *answer_case.paced + milliseconds(80)) return;
+    if (answer_case.answer) {
       ASSERT_TRUE(exchange->answer().has_value()) << exchange->failure();
-      EXPECT_TRUE(*exchange->answer() == *spec.answer)
+      EXPECT_TRUE(*exchange->answer() == *answer_case.answer)
           << "got " << exchange->answer()->size() << " bytes";
       return;
     }
     EXPECT_FALSE(exchange->answer().has_value());
     // On a busy machine 16 MiB can outlast the exchange's 10 s: also a failed exchange.
     const std::string busy = "the printer's answer did not end within 10 s";
-    if (spec.failure.find("larger") == std::string::npos || exchange->failure() != busy) {
-      EXPECT_EQ(exchange->failure(), spec.failure);
+    if (answer_case.failure.find("larger") == std::string::npos || exchange->failure() != busy) {
+      EXPECT_EQ(exchange->failure(), answer_case.failure);
     }
-    if (spec.failure.find("did not end") != std::string::npos) {
-      EXPECT_GE(Clock::now() - start, spec.deadline);
+    if (answer_case.failure.find("did not end") != std::string::npos) {
+      EXPECT_GE(Clock::now() - start, answer_case.deadline);
     }
   }
 };
