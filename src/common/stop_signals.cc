@@ -28,14 +28,29 @@ struct sigaction catching() {
   return action;
 }
 
+// SIGCHLD and the stop signals.
+sigset_t held_signals() {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGCHLD);
+  for (int signal : kStopSignals) sigaddset(&held, signal);
+  return held;
+}
+
 }  // namespace
+
+SignalsKeptFromNewThreads::SignalsKeptFromNewThreads() {
+  const sigset_t held = held_signals();
+  ::pthread_sigmask(SIG_BLOCK, &held, &original_mask_);
+}
+
+SignalsKeptFromNewThreads::~SignalsKeptFromNewThreads() {
+  ::pthread_sigmask(SIG_SETMASK, &original_mask_, nullptr);
+}
 
 StopSignals::StopSignals() {
   received_signal = 0;
-  sigset_t block;
-  sigemptyset(&block);
-  sigaddset(&block, SIGCHLD);
-  for (int signal : kStopSignals) sigaddset(&block, signal);
+  const sigset_t block = held_signals();
   // Blocked first, so none slips through between the new disposition and the wait.
   ::pthread_sigmask(SIG_BLOCK, &block, &original_mask_);
 

@@ -8,6 +8,9 @@
 // started, so that the program is ended and reaped before this one goes.
 namespace tagpush::process {
 
+/// The signals that ask this program to stop.
+inline constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 /// While it lives, SIGTERM, SIGINT and SIGHUP (each one that is neither ignored nor blocked) and
 /// SIGCHLD are blocked and caught, and come through only inside wait(). Going away puts every
 /// disposition and the signal mask back as they were, and a stop signal received and not yet
@@ -36,7 +39,6 @@ class StopSignals {
  private:
   void restore();
 
-  static constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
   static constexpr std::size_t kCount = std::size(kStopSignals);
   struct sigaction old_actions_[kCount] {};
   bool caught_[kCount] = {};
@@ -44,6 +46,21 @@ class StopSignals {
   sigset_t original_mask_{};
   sigset_t waiting_mask_{};
   bool restored_ = false;
+};
+
+/// While it lives, SIGCHLD and the stop signals are blocked in the calling thread, so that a
+/// thread started meanwhile (libusb's event thread) inherits them blocked. A signal sent to the
+/// process then reaches only the thread that waits for it in StopSignals::wait(), never a thread
+/// where its handler would run without waking that wait. The mask before is put back when it goes.
+class SignalsKeptFromNewThreads {
+ public:
+  SignalsKeptFromNewThreads();
+  ~SignalsKeptFromNewThreads();
+  SignalsKeptFromNewThreads(const SignalsKeptFromNewThreads&) = delete;
+  SignalsKeptFromNewThreads& operator=(const SignalsKeptFromNewThreads&) = delete;
+
+ private:
+  sigset_t original_mask_{};
 };
 
 }  // namespace tagpush::process

@@ -62,4 +62,42 @@ TEST(HostToolSignal, AStopSignalEndsTheRunningToolBeforeTagpush) {
   }
 }
 
+// A signal sent to tagpush goes to any of its threads that does not block it. Only the main
+// thread waits for the host tool, so libusb's event thread must block SIGCHLD and the stop
+// signals: taken there, a signal would run its handler without waking the wait, and tagpush
+// would wait on for a tool that has ended, or run on after it was asked to stop.
+TEST(HostToolSignal, NoThreadButTheWaitingOneTakesTheSignals) {
+  tools::ToolDir tools;
+  const std::string masks_file = tools.path() + "/masks";
+  // The stand-in for nmcli writes the blocked-signal mask of each thread of tagpush (its
+  // parent) but the main one, with the shell's own commands alone (the search path holds only
+  // the stand-ins), then ends with no output.
+  tools.add_script("nmcli",
+                   "for t in /proc/$PPID/task/*; do\n"
+                   "  [ \"${t##*/}\" = \"$PPID\" ] && continue\n"
+                   "  while read -r key value; do\n"
+                   "    [ \"$key\" = SigBlk: ] && echo \"$value\" >> '" +
+                       masks_file +
+                       "'\n"
+                       "  done < \"$t/status\"\n"
+                       "done\n");
+
+  sim::RunResult result =
+      sim::run({wifi_printer("WIFI", "+OK=10.0.0.9")}, {TAGPUSH_BINARY, "-wifi", "autoconnect"},
+               {{"PATH", tools.path()}});
+
+  std::ifstream masks(masks_file);
+  std::vector<unsigned long long> blocked;
+  for (std::string line; std::getline(masks, line);)
+    blocked.push_back(std::stoull(line, nullptr, 16));
+  ASSERT_FALSE(blocked.empty())
+      << "no thread but the main one (libusb's event thread was expected): " << result.err;
+  for (unsigned long long mask : blocked) {
+    for (int signal : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) {
+      EXPECT_TRUE(mask & (1ULL << (signal - 1)))
+          << "a thread takes signal " << signal << " (blocked mask " << std::hex << mask << ")";
+    }
+  }
+}
+
 }  // namespace
