@@ -2,8 +2,7 @@
 // the bytes that remain keep their order, only whole markers' worth of bytes go, and valid UTF-8
 // stays valid. The input is the reply's bytes, and after a NUL byte the Wi-Fi password. A
 // connection reply holding "0.0.0.0" gives no report, whatever the password (the outcome is
-// decided on the reply as the printer sent it); a connection report never shows the password,
-// neither its bytes nor its text as decoded.
+// decided on the reply as the printer sent it); a connection report never shows the password.
 #include "wifi/wifi_replies.h"
 
 #include <optional>
@@ -53,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // With a password, the outcome is the same: it is decided on the reply as sent, never on a
   // reply whose password is hidden. A password that shares no character with its stand-in can
-  // never be seen in the report, as bytes or as the decoder gives it.
+  // never be seen in the report. The report is valid UTF-8, so what it can show of a password is
+  // the password as the decoder gives it: its own bytes when they are valid UTF-8. The bytes of
+  // one that is not can occur in the report only inside other characters (0xBF 0xBD inside the
+  // encoding of U+FFFD), which shows nothing of it.
   if (!password.empty()) {
     std::optional<std::string> hidden = tagpush::wifi::connection_report(reply, password);
     require(hidden.has_value() != no_address,
@@ -61,10 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (hidden && password.find('*') == std::string_view::npos) {
       require(hidden->starts_with(kHead), "a connection report begins \"Connected to \"");
       std::string_view rest = std::string_view(*hidden).substr(kHead.size());
-      require(rest.find(password) == std::string_view::npos,
-              "a connection report never shows the password");
+      require(tagpush::fuzz::is_utf8(rest), "a connection report is valid UTF-8");
       require(rest.find(tagpush::text::decode_utf8_replacing(password)) == std::string_view::npos,
-              "a connection report never shows the password as decoded");
+              "a connection report never shows the password");
     }
   }
 
