@@ -11,12 +11,8 @@ golden=$2
 cmake=$3
 version=$4
 examples=$(dirname "$0")/../../examples
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=tests/install/test_support.sh
+source "$(dirname "$0")/test_support.sh" # $work, fail, render_man_page
 
 # check PREFIX ZSH_FOLDER [COMPONENT]
 check() {

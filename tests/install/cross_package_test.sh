@@ -11,12 +11,9 @@ arch=$1
 golden=$2
 source=$3
 cpack=${4:-cpack}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL ($arch): $*" >&2
-  exit 1
-}
+fail_context=$arch
+# shellcheck source=tests/install/test_support.sh
+source "$(dirname "$0")/test_support.sh" # $work, fail, render_man_page
 
 case $arch in
   amd64) machine='ELF 64-bit LSB [a-z ]*executable, x86-64' loader=/lib64/ld-linux-x86-64.so.2 qemu=qemu-x86_64 ;;

@@ -8,15 +8,10 @@ set -euo pipefail
 page=$1
 binary=$2
 source=$3
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=tests/install/test_support.sh
+source "$(dirname "$0")/test_support.sh" # $work, fail, render_man_page
 
-warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed: $warnings"
-[ -z "$warnings" ] || fail "groff warns: $warnings"
-
-text=$(groff -man -Tascii -P-cbou "$page" 2>/dev/null)
+render_man_page "$page"
 grep -q '^SYNOPSIS' <<<"$text" || fail "no SYNOPSIS section"
 mapfile -t options < <("$binary" --help | grep -E '^  -' | grep -oE -- '(^  |, )-[-a-z]+' | sed 's/^[ ,]*//')
 ((${#options[@]} >= 10)) || fail "found only ${options[*]} on the help screen"

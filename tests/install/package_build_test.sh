@@ -7,12 +7,8 @@
 set -euo pipefail
 source_dir=$(realpath "$1")
 cmake=${2:-cmake}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=tests/install/test_support.sh
+source "$(dirname "$0")/test_support.sh" # $work, fail, render_man_page
 
 # A pkg-config folder holding only the modules named.
 pc_folder() {

@@ -1,12 +1,8 @@
-# Sourced by the package tests. Gives them a temporary folder, $work, removed when the test exits;
-# `fail MESSAGE`, which ends the test; and `make_packages`, which builds the Debian packages of a
-# build folder into $work/out, as `cpack -G DEB` does in the build folder.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# Sourced by the package tests. Gives them what test_support.sh gives ($work, fail), and
+# `make_packages`, which builds the Debian packages of a build folder into $work/out, as
+# `cpack -G DEB` does in the build folder.
+# shellcheck source=tests/install/test_support.sh
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 
 # make_packages BUILD_DIR CPACK sets: version, arch, tagpush_deb, and sim_deb (empty when the build
 # has no simulator).

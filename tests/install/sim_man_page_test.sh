@@ -7,16 +7,10 @@ set -euo pipefail
 page=$1
 sources=$2
 sim=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=tests/install/test_support.sh
+source "$(dirname "$0")/test_support.sh" # $work, fail, render_man_page
 
-warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed: $warnings"
-[ -z "$warnings" ] || fail "groff warns: $warnings"
-text=$(groff -man -Tascii -P-cbou "$page" 2>/dev/null)
+render_man_page "$page"
 for section in NAME SYNOPSIS DESCRIPTION "SCENARIO FILES" REPORT "EXIT STATUS" EXAMPLES; do
   grep -q "^$section\$" <<<"$text" || fail "no $section section"
 done

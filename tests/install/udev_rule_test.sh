@@ -6,10 +6,8 @@
 set -euo pipefail
 rules=$1
 header=$2
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=tests/install/test_support.sh
+source "$(dirname "$0")/test_support.sh" # $work, fail, render_man_page
 
 # udevadm verify came with systemd 253; Debian 12 has 252, so the fields are checked below too.
 if command -v udevadm >/dev/null && udevadm verify --help >/dev/null 2>&1; then
