@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "common/error.h"
 #include "common/standard_streams.h"
+#include "common/system_text.h"
 
 namespace tagpush {
 namespace {
@@ -22,7 +22,7 @@ constexpr std::size_t kHeldPieceSize = std::size_t{1} << 20;
 constexpr std::size_t kStreamPieceSize = std::size_t{1} << 16;
 
 Error file_error(int error, const std::string& path) {
-  return Error(std::string(std::strerror(error)) + ": '" + path + "'");
+  return Error(system_text(error) + ": '" + path + "'");
 }
 
 // One read that is retried when a signal interrupts it; throws on any other failure.

@@ -16,13 +16,15 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/system_text.h"
+
 namespace sim {
 namespace {
 
 enum class Wake { kReady, kTimeout, kStop };
 
 [[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error("net printer: " + what + ": " + std::strerror(errno));
+  throw std::runtime_error("net printer: " + what + ": " + tagpush::system_text(errno));
 }
 
 // Waits for `events` on `fd` (none when fd is -1) or for the stop signal, at most `ms`
