@@ -87,7 +87,7 @@ TEST(PrintConnection, PrinterThatKeepsItsSideOpenDoesNotHoldTheRun) {
   // Each printer reads the label to its end and then keeps its side open for 4 s. tagpush is
   // done with each one at its acknowledgement and goes on at once: the run ends while the
   // printers still hold their connections. Waiting for their close, or 2 s at each, would take
-  // 12 s or more; the bound is half of that, so that a busy machine cannot fail the test.
+  // 12 s or more; the bound is half of that, which leaves a busy machine room.
   constexpr int kPrinters = 6;
   const std::string label = "^XA\n^FO20,20^FDtagpush^FS\n^XZ\n";
   TempFile file(label);
@@ -100,8 +100,9 @@ TEST(PrintConnection, PrinterThatKeepsItsSideOpenDoesNotHoldTheRun) {
   }
   NetFleetRun net = run_with_steady_printers(printers, argv);
   std::string out;
-  for (int i = 1; i <= kPrinters; ++i)
+  for (int i = 1; i <= kPrinters; ++i) {
     out += sent(label.size(), "Unknown", std::to_string(i) + "W");
+  }
   EXPECT_EQ(net.run.out, out);
   EXPECT_EQ(net.run.err, "");
   EXPECT_EQ(net.run.exit_status, 0);
