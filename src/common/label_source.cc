@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "common/error.h"
 #include "common/standard_streams.h"
+#include "common/system_text.h"
 
 namespace tagpush {
 namespace {
@@ -22,7 +22,7 @@ constexpr std::size_t kHeldPieceSize = std::size_t{1} << 20;
 constexpr std::size_t kStreamPieceSize = std::size_t{1} << 16;
 
 Error file_error(int error, const std::string& path) {
-  return Error(std::string(std::strerror(error)) + ": '" + path + "'");
+  return Error(system_text(error) + ": '" + path + "'");
 }
 
 // One read that is retried when a signal interrupts it; throws on any other failure.
@@ -45,15 +45,12 @@ std::size_t read_at(int fd, char* into, std::size_t most, std::uint64_t offset,
 }
 
 FileStamp stamp_of(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_size), status.st_mtim, status.st_ctim};
-}
-
-bool same_time(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  return {static_cast<std::uint64_t>(status.st_size), status.st_mtim};
 }
 
 bool same_stamp(const FileStamp& a, const FileStamp& b) {
-  return a.size == b.size && same_time(a.modified, b.modified) && same_time(a.changed, b.changed);
+  return a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+         a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
 FileStamp stamp_of_open(int fd, const std::string& path) {
@@ -115,38 +112,38 @@ Label::Label(std::string path, const HeldInput& held, bool line_feed)
 }
 
 void Label::send(LabelSink& sink) {
+  bool whole = true;
   if (held_ != nullptr) {
     for (const HeldPiece& piece : *held_) sink.write(piece.view());
   } else {
-    send_file(sink);
-    // Before the line feed too, so that a file that changed gets nothing added behind it.
-    check_unchanged();
+    whole = send_file(sink);
   }
-  if (line_feed_) sink.write("\n");
+  // A file that ended early gets nothing added behind what it held.
+  if (whole && line_feed_) sink.write("\n");
   sink.finish();
-  // Again after the finish: until the receiver has every byte, a copy by the kernel may still
-  // be reading the file.
-  if (held_ == nullptr) check_unchanged();
+  if (held_ == nullptr) {
+    // Only now, with the send complete: a change found midway would leave the printer holding a
+    // label without its end, which can swallow the next one. After the finish, too: until the
+    // receiver has every byte, a copy by the kernel may still be reading the file.
+    check_unchanged();
+    // Its stamp is the same, yet its content ended early: nothing changed that could be seen.
+    if (!whole) throw Error("the file ended before its reported size: '" + path_ + "'");
+  }
 }
 
-void Label::send_file(LabelSink& sink) {
+bool Label::send_file(LabelSink& sink) {
   std::uint64_t done = std::min(sink.copy_file(fd_.get(), input_size_), input_size_);
-  if (done == input_size_) return;
+  if (done == input_size_) return true;
   auto buffer = std::make_unique_for_overwrite<char[]>(kStreamPieceSize);
   while (done < input_size_) {
     auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(kStreamPieceSize, input_size_ - done));
     std::size_t got = read_at(fd_.get(), buffer.get(), want, done, path_);
-    if (got == 0) fail_short();
+    if (got == 0) return false;
     sink.write({buffer.get(), got});
     done += got;
   }
-}
-
-void Label::fail_short() const {
-  check_unchanged();
-  // Its stamp is the same, yet its content ended early: nothing changed that could be seen.
-  throw Error("the file ended before its reported size: '" + path_ + "'");
+  return true;
 }
 
 void Label::check_unchanged() const {

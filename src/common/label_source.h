@@ -52,12 +52,13 @@ class LabelSink {
   virtual void finish() {}
 };
 
-/// What identifies a regular file's content at one moment: a rewrite in place changes at least
-/// the modification and change times, even at the same size.
+/// What identifies a regular file's content at one moment: a rewrite in place changes the
+/// modification time, even at the same size. The change time is not part of it: a rename over
+/// the path, a chmod, a chown or a new hard link move it while the bytes read through the open
+/// descriptor stay as they were.
 struct FileStamp {
   std::uint64_t size = 0;
   timespec modified{};
-  timespec changed{};
 };
 
 /// One printer's label: the payload streamed from an open regular file or given from the held
@@ -76,15 +77,17 @@ class Label {
   bool held() const { return held_ != nullptr; }
 
   /// Sends the payload into `sink` (the input, then the line feed if one is due) and has it
-  /// finish. A streamed file must then still be the file that was opened (size, modification
-  /// and change time): one that changed meanwhile fails, so that a label made of two versions
-  /// is never reported as sent. Throws Error naming the path when the file cannot be read or
-  /// changed; whatever the sink throws passes through.
+  /// finish. A streamed file must then still be the file that was opened (size and
+  /// modification time): one that changed meanwhile fails, so that a label made of two
+  /// versions is never reported as sent. The check comes once the send is complete and never
+  /// stops it midway: the printer gets the whole label, its line feed included, before the
+  /// print fails. Throws Error naming the path when the file cannot be read or changed;
+  /// whatever the sink throws passes through.
   void send(LabelSink& sink);
 
  private:
-  void send_file(LabelSink& sink);
-  [[noreturn]] void fail_short() const;
+  /// Sends the file's bytes; false when it ended before its size.
+  bool send_file(LabelSink& sink);
   void check_unchanged() const;
 
   std::string path_;

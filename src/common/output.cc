@@ -2,8 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
+
+#include "common/system_text.h"
 
 namespace tagpush {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 bool standard_output_closed = false;
 
 [[noreturn]] void fail(int error) {
-  throw OutputFailure(std::string("cannot write to standard output: ") + std::strerror(error));
+  throw OutputFailure("cannot write to standard output: " + system_text(error));
 }
 
 }  // namespace

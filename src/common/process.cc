@@ -9,13 +9,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "common/cloexec_pipe.h"
 #include "common/error.h"
 #include "common/spawn_handles.h"
 #include "common/stop_signals.h"
+#include "common/system_text.h"
 #include "common/unique_fd.h"
 
 extern char** environ;
@@ -45,7 +45,7 @@ Error start_failure(std::string_view name, std::string_view why) {
 }
 
 void check(int error, std::string_view name) {
-  if (error) throw start_failure(name, std::strerror(error));
+  if (error) throw start_failure(name, system_text(error));
 }
 
 int status_of(int status) {
@@ -88,7 +88,7 @@ class RunningProgram {
         return status_of(status);
       }
       if (done < 0 && errno != EINTR) {
-        throw Error(std::string("Cannot wait for a program: ") + std::strerror(errno));
+        throw Error("Cannot wait for a program: " + system_text(errno));
       }
       // Its end comes as SIGCHLD, which wakes the wait.
       if (done == 0) stop_.wait(-1);
@@ -126,7 +126,7 @@ std::string read_to_end(RunningProgram& program, std::string_view name) {
     ssize_t n = ::read(program.output(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw Error("Cannot read the output of " + std::string(name) + ": " + std::strerror(errno));
+      throw Error("Cannot read the output of " + std::string(name) + ": " + system_text(errno));
     }
     if (n == 0) return output;
     if (output.size() + static_cast<size_t>(n) > kLargestOutput) {

@@ -2,10 +2,10 @@
 
 #include <spawn.h>
 
-#include <cstring>
 #include <string>
 
 #include "common/error.h"
+#include "common/system_text.h"
 
 // Owners of the two objects that describe one posix_spawn, destroyed when they go. Header-only, so
 // that the printer simulator and the benchmarks start their programs with the same pieces.
@@ -16,7 +16,7 @@ class SpawnFileActions {
  public:
   SpawnFileActions() {
     if (int error = ::posix_spawn_file_actions_init(&actions_)) {
-      throw Error(std::string("Cannot prepare a program start: ") + std::strerror(error));
+      throw Error("Cannot prepare a program start: " + system_text(error));
     }
   }
   ~SpawnFileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
@@ -35,7 +35,7 @@ class SpawnAttributes {
  public:
   SpawnAttributes() {
     if (int error = ::posix_spawnattr_init(&attributes_)) {
-      throw Error(std::string("Cannot prepare a program start: ") + std::strerror(error));
+      throw Error("Cannot prepare a program start: " + system_text(error));
     }
   }
   ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "common/error.h"
+#include "common/system_text.h"
 
 namespace tagpush::process {
 namespace {
@@ -99,7 +99,7 @@ bool StopSignals::wait(int fd) {
       ::pselect(fd + 1, fd >= 0 ? &readable : nullptr, nullptr, nullptr, nullptr, &waiting_mask_);
   if (ready < 0) {
     if (errno == EINTR) return false;
-    throw Error(std::string("Cannot wait for a program: ") + std::strerror(errno));
+    throw Error("Cannot wait for a program: " + system_text(errno));
   }
   return fd >= 0 && FD_ISSET(fd, &readable);
 }

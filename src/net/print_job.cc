@@ -27,7 +27,7 @@ std::uint64_t PrintConnectionSink::copy_file(int fd, std::uint64_t size) {
 }
 
 void PrintConnectionSink::finish() {
-  // Done only when the printer has taken every byte and closed, not when the kernel here has.
+  // Done only when the printer has acknowledged every byte, not when the kernel here has them.
   socket_.finish_sending(stall_limit_);
 }
 

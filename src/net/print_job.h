@@ -23,7 +23,7 @@ std::string sent_report(std::uint64_t count, std::string_view model, std::string
 
 /// A label's way into a print connection: bytes sent as the printer takes them, a regular file
 /// copied by the kernel, each stall bounded by `stall_limit`; finished once the printer has
-/// acknowledged every byte and closed (TcpSocket::finish_sending). Throws SocketError.
+/// acknowledged every byte (TcpSocket::finish_sending). Throws SocketError.
 class PrintConnectionSink : public LabelSink {
  public:
   PrintConnectionSink(TcpSocket& socket, Seconds stall_limit);
@@ -38,8 +38,8 @@ class PrintConnectionSink : public LabelSink {
 
 /// Opens the label of `source`, reports it and sends it to the identified `printer` at `ip` over
 /// a new connection to (`ip`, `port`), its connect and each stall bounded by `timeout`; the label
-/// has gone out once the printer's side has acknowledged every byte and closed. A file that cannot
-/// be read or changed, or a failing print connection, throws Error.
+/// has gone out once the printer's side has acknowledged every byte. A file that cannot be read
+/// or changed, or a failing print connection, throws Error.
 void send_and_receive(const std::string& ip, int port, const Identity& printer, LabelSource& source,
                       Seconds timeout);
 

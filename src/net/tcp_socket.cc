@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <optional>
 
 #include "net/resolve.h"
 #include "net/socket_error.h"
@@ -151,26 +150,29 @@ void TcpSocket::send_all(std::string_view bytes, Seconds stall_limit) {
 }
 
 void TcpSocket::finish_sending(Seconds stall_limit) {
+  // The half-close tells a printer that reads to the end of the stream that the label is whole.
+  // It fails only where the connection has failed already, a reset after the last send: that
+  // is told as such, not as "not connected", and what the printer acknowledged before it
+  // decides whether it counts.
+  int failure = 0;
   if (::shutdown(fd_.get(), SHUT_WR) < 0) {
-    // A reset that came while the last bytes went out is told as such, not as "not connected".
-    int error = errno;
-    int pending = pending_error(fd_.get());
-    throw socket_error(pending != 0 ? pending : error);
+    const int error = errno;
+    const int pending = pending_error(fd_.get());
+    failure = pending != 0 ? pending : error;
   }
 #ifdef SIOCOUTQ
-  wait_acknowledged_and_closed(stall_limit);
+  wait_acknowledged(stall_limit, failure);
 #else
   // This system tells no count of unacknowledged bytes (macOS's SO_NWRITE may, untried): the
-  // peer's close or reset alone can tell, and a peer that does neither is taken to be done.
+  // print is done once the system has taken every byte, as with a plain send and close. What
+  // the printer sent is read first, so that closing with it unread does not reset the printer.
   (void)stall_limit;
-  const Clock::time_point end = deadline_after(kCloseGrace);
-  while (!drain_until_closed()) {
-    if (!poll_until(fd_.get(), POLLIN, end)) return;
-  }
+  (void)failure;
+  (void)drain();
 #endif
 }
 
-bool TcpSocket::drain_until_closed() {
+TcpSocket::Drained TcpSocket::drain() {
   // What the printer sends is read and dropped, never looked at: reading is what shows its
   // close (the end of the stream) or its reset (a failed receive). Bounded, so that a peer that
   // sends without end cannot hold the caller here.
@@ -178,44 +180,42 @@ bool TcpSocket::drain_until_closed() {
   for (int reads = 0; reads < 64; ++reads) {
     ssize_t got = ::recv(fd_.get(), dropped, sizeof dropped, MSG_DONTWAIT);
     if (got > 0) continue;
-    if (got == 0) return true;
+    if (got == 0) return {true, 0};
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
-    throw socket_error(errno);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {false, 0};
+    return {false, errno};
   }
-  return false;
+  return {false, 0};
 }
 
 #ifdef SIOCOUTQ
-void TcpSocket::wait_acknowledged_and_closed(Seconds stall_limit) {
+void TcpSocket::wait_acknowledged(Seconds stall_limit, int failure) {
   // Polled every few milliseconds while bytes are unacknowledged: no event tells that the peer
   // acknowledged more.
   constexpr int kCheckEveryMs = 5;
   const int fd = fd_.get();
-  int unacknowledged = -1;
+  // The half-close, when it went out, counts as one byte until it is acknowledged; it is no
+  // byte of the label, and a printer may leave it unacknowledged (delayed, to go with its own
+  // close) and reset.
+  const int end_mark = failure == 0 ? 1 : 0;
+  int least = -1;  // the fewest unacknowledged bytes seen so far
   bool closed = false;
-  std::optional<Clock::time_point> grace_end;
   Clock::time_point deadline = deadline_after(stall_limit);
   for (;;) {
-    // Read on after the close too: a reset behind it still fails the print.
-    closed = drain_until_closed() || closed;
-    // Unsent and unacknowledged bytes, the half-close counting as one.
+    const Drained drained = drain();
+    closed = closed || drained.closed;
+    // Once the printer has closed its side, a receive tells only the end of the stream: a reset
+    // after that shows in the connection's pending error alone.
+    if (failure == 0) failure = drained.error != 0 ? drained.error : pending_error(fd);
+    // Unsent and unacknowledged bytes. A connection that failed keeps the count it had then:
+    // read after the failure, it still tells whether everything was acknowledged before it.
     int count = 0;
     if (::ioctl(fd, SIOCOUTQ, &count) < 0) throw socket_error(errno);
-    if (count == 0) {
-      // Every byte acknowledged. A printer that took them closes its side; one that dropped
-      // them (it closed with bytes unread) answers with a reset, which its kernel may send
-      // only after acknowledging all: so the close is what counts, within the grace.
-      if (closed) return;
-      if (!grace_end) grace_end = deadline_after(kCloseGrace);
-      if (!poll_until(fd, POLLIN, *grace_end)) {
-        (void)drain_until_closed();  // a reset that came at the last moment still counts
-        return;
-      }
-      continue;
-    }
-    if (unacknowledged < 0 || count < unacknowledged) {
-      unacknowledged = count;
+    // Every byte acknowledged: the print is done, whatever the printer does next.
+    if (count <= end_mark) return;
+    if (failure != 0) throw socket_error(failure);
+    if (least < 0 || count < least) {
+      least = count;
       deadline = deadline_after(stall_limit);
     } else if (Clock::now() >= deadline) {
       throw socket_error(ETIMEDOUT);

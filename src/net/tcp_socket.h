@@ -14,10 +14,6 @@ namespace tagpush::net {
 /// A time limit in seconds, fractions allowed.
 using Seconds = std::chrono::duration<double>;
 
-/// How long a peer may keep its side open after acknowledging every byte: it has them, and a
-/// printer that waits for the client to close first is not held against the print.
-inline constexpr std::chrono::seconds kCloseGrace{2};
-
 /// What one receive found.
 enum class Received {
   kData,     ///< bytes arrived and were appended
@@ -52,13 +48,13 @@ class TcpSocket {
   /// closed makes it fail, never raises SIGPIPE.
   void send_all(std::string_view bytes, Seconds stall_limit);
 
-  /// Called after the last send: half-closes the connection, waits until the peer's TCP has
-  /// acknowledged every byte sent, then until the peer closes its side too. Acknowledged is not
-  /// taken: a peer that drops bytes it has acknowledged answers with a reset, which fails here,
-  /// as does `stall_limit` passing without the count of unacknowledged bytes going down. A peer
-  /// that keeps its side open for kCloseGrace after the last acknowledgement is done. Where the
-  /// system cannot tell that count, only the peer's close or reset is waited for, kCloseGrace
-  /// at most.
+  /// Called after the last send: half-closes the connection and returns as soon as the peer's
+  /// TCP has acknowledged every byte sent. Acknowledged is all that the connection can tell: the
+  /// peer's network stack has the bytes, whether its program read them is not visible. So a
+  /// reset or close that comes after that is no failure; one that comes while bytes are still
+  /// unacknowledged fails here, as does `stall_limit` passing without the count of
+  /// unacknowledged bytes going down. Where the system tells no such count, it returns once the
+  /// half-close is made: the system has taken every byte, and nothing later is seen.
   void finish_sending(Seconds stall_limit);
 
   /// Sends up to the first `size` bytes of the regular file `fd`, read from its start whatever
@@ -77,11 +73,17 @@ class TcpSocket {
   void wait_readable(std::chrono::steady_clock::duration limit);
 
  private:
-  /// Reads and drops what the peer sent; true once it has closed its side. Throws on a reset.
-  bool drain_until_closed();
+  /// What reading and dropping the peer's bytes found.
+  struct Drained {
+    bool closed = false;  ///< the peer has closed its side
+    int error = 0;        ///< the failure the connection holds (a reset), 0 if none
+  };
+  /// Reads and drops what the peer sent, without waiting.
+  Drained drain();
 
-  /// The wait of finish_sending, where the system tells the unacknowledged count.
-  void wait_acknowledged_and_closed(Seconds stall_limit);
+  /// The wait of finish_sending, where the system tells the unacknowledged count; `failure` is
+  /// the error of a half-close that failed, 0 when it went out.
+  void wait_acknowledged(Seconds stall_limit, int failure);
 
   UniqueFd fd_;
 };

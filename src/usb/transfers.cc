@@ -28,6 +28,12 @@ constexpr unsigned int kWriteTransferMs = 500;
 // Used when an endpoint reports a packet size of 0, which no working device does.
 constexpr std::size_t kFallbackPacketSize = 64;
 
+// The failure of a write that the printer stopped taking, with the limit it waited.
+std::string stall_text() {
+  return "cannot write to the printer: it took no byte for " +
+         std::to_string(kWriteStallLimit.count()) + " s";
+}
+
 struct ConfigDescriptorDeleter {
   void operator()(libusb_config_descriptor* config) const { libusb_free_config_descriptor(config); }
 };
@@ -95,7 +101,7 @@ void write_piece(Device& device, const Endpoint& endpoint, unsigned char* bytes,
     if (taken > 0) {
       last_taken = Clock::now();
     } else if (Clock::now() - last_taken >= kWriteStallLimit) {
-      throw Error("cannot write to the printer: it took no byte for 5 s");
+      throw Error(stall_text());
     }
   }
 }

@@ -1,10 +1,16 @@
 // The label file through the built program: what is sent and counted is what reading the file
-// to its end gives (files of /proc and /sys included), a file that changes while it is sent is
-// never reported as sent, and a closed standard input is not read as an empty label.
+// to its end gives (files of /proc and /sys included); a file whose bytes change while it is
+// sent is never reported as sent, yet the printer still gets the whole label first, while one
+// replaced by a rename, or given a new mode or name, goes out as it was opened; and a closed
+// standard input is not read as an empty label.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +26,10 @@ const std::string kSerialLine = std::string(sim::kNetSerialQuery) + "\r\n";
 std::string sent(std::size_t count, const std::string& name, const std::string& serial) {
   return "Sent " + std::to_string(count) + " bytes to printer: " + name + ", Serial=" + serial +
          "\n";
+}
+
+std::string changed_text(const std::string& path) {
+  return "the file changed while it was sent: '" + path + "'";
 }
 
 std::string read_all(const std::string& path) {
@@ -86,31 +96,155 @@ TEST(LabelFile, FileThatReportsAWrongSizeGoesAsItReads) {
   }
 }
 
-TEST(LabelFile, FileRewrittenInPlaceWhileItIsSentFailsThePrint) {
-  // The printer takes 64 KiB, then the file is written over at the same size, then the printer
-  // takes the rest: a label part old, part new, which must not be reported as printed.
-  const std::string label = "^XA\n" + std::string(std::size_t{1} << 20, 'O') + "^XZ\n";
-  TempFile file(label);
-  // An hour back, so that the rewrite shows in the modification time whatever the clock's
-  // granularity.
+// A label of `size` bytes: "^XA", a line, varied bytes, and "^XZ" without a line feed, so that
+// one is appended; `fill` tells one version of the file from another.
+std::string versioned_label(std::size_t size, char fill) {
+  std::string label = "^XA\n";
+  for (std::size_t i = 0; label.size() < size - 3; ++i) {
+    label += static_cast<char>(fill + i % 7);
+  }
+  return label + "^XZ";
+}
+
+void write_file(const std::string& path, const std::string& bytes, int flags) {
+  tagpush::UniqueFd out(::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0600));
+  if (!out ||
+      ::write(out.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    ADD_FAILURE() << "cannot write " << path;
+  }
+}
+
+// Lays the label file out as it was before a run changed it, its modification time an hour back
+// so that any rewrite shows in it whatever the clock's granularity.
+void lay_out(const TempFile& file, const std::string& label) {
+  std::remove(file.missing().c_str());
+  ::chmod(file.path().c_str(), 0600);
+  write_file(file.path(), label, O_CREAT | O_TRUNC);
   const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.path().c_str(), times, 0), 0);
-  auto rewrite = [&file, &label] {
-    tagpush::UniqueFd out(::open(file.path().c_str(), O_WRONLY | O_CLOEXEC));
-    const std::string renewed = "^XA\n" + std::string(label.size() - 8, 'N') + "^XZ\n";
-    if (::write(out.get(), renewed.data(), renewed.size()) != static_cast<ssize_t>(label.size())) {
-      ADD_FAILURE() << "the rewrite failed";
-    }
+  if (::utimensat(AT_FDCWD, file.path().c_str(), times, 0) != 0) ADD_FAILURE() << "utimensat";
+}
+
+// What happens to the label file while a printer takes it.
+struct Change {
+  std::string name;
+  std::function<void(const TempFile&, const std::string& renewed)> apply;
+  bool renews;      // whether the path then holds `renewed`
+  bool fails;       // whether the print must fail
+  bool keeps_size;  // whether the file keeps its size at every moment (no truncation)
+};
+
+const std::vector<Change>& changes() {
+  static const std::vector<Change> all = {
+      // How editors and label generators save: write a new file, rename it over the old.
+      {"a new file renamed over it",
+       [](const TempFile& file, const std::string& renewed) {
+         write_file(file.missing(), renewed, O_CREAT | O_TRUNC);
+         if (::rename(file.missing().c_str(), file.path().c_str()) != 0) ADD_FAILURE() << "rename";
+       },
+       true, false, true},
+      {"its mode changed",
+       [](const TempFile& file, const std::string&) { ::chmod(file.path().c_str(), 0400); }, false,
+       false, true},
+      {"a second name given to it",
+       [](const TempFile& file, const std::string&) {
+         if (::link(file.path().c_str(), file.missing().c_str()) != 0) ADD_FAILURE() << "link";
+       },
+       false, false, true},
+      {"written over in place at the same size, as dd conv=notrunc does",
+       [](const TempFile& file, const std::string& renewed) {
+         write_file(file.path(), renewed, 0);
+       },
+       true, true, true},
+      {"cut and written again, as cp and > redirection do",
+       [](const TempFile& file, const std::string& renewed) {
+         write_file(file.path(), renewed, O_TRUNC);
+       },
+       true, true, false},
   };
-  sim::NetStep take_some{sim::NetStep::Kind::kTake, "", 0, 64 << 10};
-  sim::NetStep change{sim::NetStep::Kind::kCall, "", 0, 0, rewrite};
-  NetRun net = run_with_steady_printer({.serial = sim::answer_and_close("SERIAL = 4817R1W\r\n"),
-                                        .print = sim::NetAnswer{{take_some, change}, false}},
-                                       {TAGPUSH_BINARY, "-f", file.path(), "--ip", "{ip}"});
-  EXPECT_EQ(net.run.out, sent(label.size(), "4817R", "4817R1W"));
-  EXPECT_EQ(net.run.err, "tagpush: the file changed while it was sent: '" + file.path() + "'\n");
-  EXPECT_EQ(net.run.exit_status, 3);
-  EXPECT_EQ(net.connections.size(), 2u);
+  return all;
+}
+
+TEST(LabelFile, FileChangedWhileItGoesToTheNetworkFailsOnlyWhenItsBytesChanged) {
+  // 4 MiB into a printer with a small window: it takes 64 KiB, then the file changes, then it
+  // takes the rest. Only a change of the bytes read through the open file fails the print, and
+  // that one only after the printer got the whole label; the next address is served otherwise.
+  const std::string label = versioned_label(std::size_t{4} << 20, 'A');
+  const std::string renewed = versioned_label(label.size(), 'N');
+  TempFile file(label);
+  for (const Change& change : changes()) {
+    SCOPED_TRACE(change.name);
+    const sim::NetStep take_some{sim::NetStep::Kind::kTake, "", 0, 64 << 10};
+    const sim::NetStep apply{sim::NetStep::Kind::kCall, "", 0, 0,
+                             [&] { change.apply(file, renewed); }};
+    NetFleetRun net =
+        run_with_steady_printers({{.serial = sim::answer_and_close("SERIAL = 4817R1W\r\n"),
+                                   .print = sim::NetAnswer{{take_some, apply}, false},
+                                   .receive_buffer = 64 << 10},
+                                  {.serial = sim::answer_and_close("SERIAL = 4817R2W\r\n")}},
+                                 {TAGPUSH_BINARY, "-f", file.path(), "--ip", "{ip1}", "{ip2}"},
+                                 [&] { lay_out(file, label); });
+    ASSERT_EQ(net.connections[0].size(), 2u);
+    const std::string& first = net.connections[0][1].received;
+    if (change.fails) {
+      EXPECT_EQ(net.run.out, sent(label.size() + 1, "4817R", "4817R1W"));
+      EXPECT_EQ(net.run.err, "tagpush: " + changed_text(file.path()) + "\n");
+      EXPECT_EQ(net.run.exit_status, 3);
+      for (const sim::NetConnection& later : net.connections[1]) {
+        EXPECT_TRUE(later.received.empty() || later.received == kSerialLine)
+            << "an address after it was printed to";
+      }
+      if (change.keeps_size) {
+        // Checked once the send was complete: the label went out whole, its line feed too.
+        EXPECT_EQ(first.size(), label.size() + 1);
+        EXPECT_EQ(first.back(), '\n');
+      }
+    } else {
+      const std::string next = change.renews ? renewed : label;
+      EXPECT_EQ(net.run.out, sent(label.size() + 1, "4817R", "4817R1W") +
+                                 sent(next.size() + 1, "4817R", "4817R2W"));
+      EXPECT_EQ(net.run.err, "");
+      EXPECT_EQ(net.run.exit_status, 0);
+      EXPECT_TRUE(first == label + "\n") << "the label that was opened did not arrive whole";
+      EXPECT_TRUE(net.connections[1].size() == 2 && net.connections[1][1].received == next + "\n")
+          << "the next address";
+    }
+  }
+}
+
+TEST(LabelFile, FileChangedWhileItGoesToUsbFailsOnlyWhenItsBytesChangedAndAfterTheWholeLabel) {
+  // The first printer takes 64 KiB, then the file changes; the second printer opens it anew.
+  const std::string label = versioned_label(200000, 'A');
+  const std::string renewed = versioned_label(label.size(), 'N');
+  TempFile file(label);
+  for (const Change& change : changes()) {
+    SCOPED_TRACE(change.name);
+    lay_out(file, label);
+    sim::UsbPrinterSpec first = printer("K1", "One");
+    first.max_packet_size = 512;
+    first.call_after = 64 << 10;
+    first.call = [&] { change.apply(file, renewed); };
+    sim::RunResult run = tagpush({first, printer("K2", "Two")}, {"-f", file.path()});
+    const std::string next = change.renews ? renewed : label;
+    const std::string second_line = sent(next.size() + 1, "Two", "K2");
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(run.printers.size(), 2u);
+    const std::string& got = run.printers[0].received;
+    if (change.fails) {
+      EXPECT_EQ(run.out,
+                "Failed to send to One: " + changed_text(file.path()) + "\n" + second_line);
+      EXPECT_EQ(run.exit_status, 1);
+      // The change was found after the last piece, not before it: the printer holds the whole
+      // label, with its end and its line feed, and no half label waits for the next job.
+      EXPECT_EQ(got.size(), label.size() + 1);
+      EXPECT_EQ(got.back(), '\n');
+      EXPECT_EQ(got.substr(0, 64 << 10), label.substr(0, 64 << 10));
+    } else {
+      EXPECT_EQ(run.out, sent(label.size() + 1, "One", "K1") + second_line);
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_TRUE(got == label + "\n") << "the label that was opened did not arrive whole";
+    }
+    EXPECT_TRUE(run.printers[1].received == next + "\n") << "the second printer";
+  }
 }
 
 TEST(LabelFile, ClosedStandardInputIsNotReadAsAnEmptyLabel) {

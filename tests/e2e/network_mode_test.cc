@@ -315,9 +315,9 @@ TEST(NetworkMode, FailingPrintConnectionEndsTheRunAfterTheReportLine) {
 }
 
 TEST(NetworkMode, PrinterThatLeavesBeforeTakingTheWholeLabelFailsThePrint) {
-  // 1000001 bytes go into the kernel's buffers at once; the printer takes 4 KiB after the first
-  // line and leaves 200 ms later, long after the last send. Only the wait for its
-  // acknowledgement can tell that the label never arrived.
+  // 1000001 bytes go into the kernel's buffers at once, far more than the printer's window; the
+  // printer takes 4 KiB after the first line and leaves 200 ms later, long after the last send.
+  // Only the wait for its acknowledgement can tell that the label never arrived.
   const std::string label = "^XA\n" + std::string(1000000 - 4, 'Z');
   TempFile file(label);
   struct Case {
@@ -327,16 +327,23 @@ TEST(NetworkMode, PrinterThatLeavesBeforeTakingTheWholeLabelFailsThePrint) {
   const Case cases[] = {
       {"close", NetAnswer{{take(4096), gap(200)}, true}},
       {"reset", NetAnswer{{take(4096), gap(200), reset()}, false}},
+      // Its end of stream first is no sign that it took the label.
+      {"half-close, then reset",
+       NetAnswer{{{sim::NetStep::Kind::kHalfClose, ""}, take(4096), gap(200), reset()}, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n"), .print = c.print});
+    NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n"),
+                        .print = c.print,
+                        .receive_buffer = 64 << 10});
     NetPrinter next({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
     sim::RunResult run = run_ip({printer.address(), next.address()}, file.path());
     EXPECT_EQ(run.out, sent(1000001, "Unknown", "1W"));
     EXPECT_TRUE(
         run.err.starts_with("tagpush: Could not print to " + printer.address() + " port 9100: "))
         << run.err;
+    // Its leaving is what fails the print, seen when it comes, not the stall after it.
+    EXPECT_EQ(run.err.find(std::strerror(ETIMEDOUT)), std::string::npos) << run.err;
     EXPECT_EQ(run.exit_status, 3);
     std::vector<std::string> connections = received(printer);
     ASSERT_EQ(connections.size(), 2u);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,55 @@ inline NetRun run_with_steady_printer(const sim::NetPrinterSpec& printer_setup,
         result.connections.front().longest_silence < std::chrono::milliseconds(80)) {
       break;
     }
+  }
+  return result;
+}
+
+/// A run against several simulated network printers, with what each one's connections brought.
+struct NetFleetRun {
+  sim::RunResult run;
+  /// Per printer, in the order of the setups: its connections, and its address.
+  std::vector<std::vector<sim::NetConnection>> connections;
+  std::vector<std::string> addresses;
+  /// How long the run took, and when it ended.
+  std::chrono::duration<double> took{};
+  std::chrono::steady_clock::time_point ended{};
+};
+
+/// As run_with_steady_printer, for fresh printers made from `setups`: in `argv`, "{ip1}",
+/// "{ip2}", ... stand for their addresses. `before` runs at the start of each attempt, to lay
+/// out anew what a run changes (a label file that a printer's step replaces, say).
+inline NetFleetRun run_with_steady_printers(const std::vector<sim::NetPrinterSpec>& setups,
+                                            const std::vector<std::string>& argv,
+                                            const std::function<void()>& before = {}) {
+  NetFleetRun result;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (before) before();
+    std::vector<std::unique_ptr<sim::NetPrinter>> printers;
+    result.addresses.clear();
+    for (const sim::NetPrinterSpec& setup : setups) {
+      printers.push_back(std::make_unique<sim::NetPrinter>(setup));
+      result.addresses.push_back(printers.back()->address());
+    }
+    std::vector<std::string> args = argv;
+    for (std::string& word : args) {
+      for (std::size_t i = 0; i < printers.size(); ++i) {
+        if (word == "{ip" + std::to_string(i + 1) + "}") word = result.addresses[i];
+      }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    result.run = sim::run({}, args);
+    result.ended = std::chrono::steady_clock::now();
+    result.took = result.ended - start;
+    result.connections.clear();
+    bool steady = true;
+    for (const std::unique_ptr<sim::NetPrinter>& printer : printers) {
+      result.connections.push_back(printer->connections());
+      const std::vector<sim::NetConnection>& connections = result.connections.back();
+      steady = steady && (connections.empty() ||
+                          connections.front().longest_silence < std::chrono::milliseconds(80));
+    }
+    if (steady) break;
   }
   return result;
 }

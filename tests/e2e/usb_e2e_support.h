@@ -92,11 +92,13 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
   ~TempFile() {
     std::remove(path_.c_str());
+    std::remove(missing().c_str());
     ::rmdir(dir_.c_str());
   }
   /// The file's path.
   const std::string& path() const { return path_; }
-  /// A path in the same directory where no file is.
+  /// A path in the same directory where no file is (one that a test puts there, to rename it
+  /// over the file or as a second name, is removed with the directory).
   std::string missing() const { return dir_ + "/missing.zpl"; }
 
  private:

@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include "common/spawn_handles.h"
+#include "common/system_text.h"
 #include "common/unique_fd.h"
 #include "target_emulator.h"
 
@@ -30,7 +30,7 @@ constexpr int kChildNiceness = 10;
 void make_pipe(Fd& read_end, Fd& write_end) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    throw std::runtime_error("pipe: " + tagpush::system_text(errno));
   }
   read_end.reset(fds[0]);
   write_end.reset(fds[1]);
@@ -209,7 +209,7 @@ ChildResult run_child(const std::vector<std::string>& argv,
       ::posix_spawn(&pid, program.c_str(), files.get(), attributes.get(), argp.data(), envp.data());
   if (options.sigpipe_ignored) ::sigaction(SIGPIPE, &saved, nullptr);
   if (rc != 0) {
-    throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    throw std::runtime_error("cannot start " + argv[0] + ": " + tagpush::system_text(rc));
   }
   // A libusb waiting on an emulated device spins the CPU. Running the command at a lower priority
   // keeps the simulated printers (threads of this process) answering in time while several

@@ -16,13 +16,15 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/system_text.h"
+
 namespace sim {
 namespace {
 
 enum class Wake { kReady, kTimeout, kStop };
 
 [[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error("net printer: " + what + ": " + std::strerror(errno));
+  throw std::runtime_error("net printer: " + what + ": " + tagpush::system_text(errno));
 }
 
 // Waits for `events` on `fd` (none when fd is -1) or for the stop signal, at most `ms`
@@ -336,6 +338,24 @@ bool NetPrinter::play(int fd, size_t index, const NetAnswer& answer,
       case NetStep::Kind::kCall:
         step.call();
         break;
+      case NetStep::Kind::kTakeThrough:
+        if (!take_through(fd, index, step.data)) return false;
+        break;
+      case NetStep::Kind::kTakeToEnd:
+        while (receive(fd, index, SIZE_MAX, nullptr) > 0) {
+        }
+        break;
+      case NetStep::Kind::kAwaitData:
+        if (wait_stop(fd, POLLIN, -1)) return false;
+        break;
+      case NetStep::Kind::kAcknowledge: {
+        int one = 1;
+        if (::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one) < 0) fail("TCP_QUICKACK");
+        break;
+      }
+      case NetStep::Kind::kHalfClose:
+        if (::shutdown(fd, SHUT_WR) < 0 && errno != ENOTCONN) fail("shutdown");
+        break;
     }
   }
   return true;
@@ -366,6 +386,32 @@ bool NetPrinter::take(int fd, size_t index, const NetStep& step) {
     done += got;
   }
   return true;
+}
+
+// Takes bytes through the first `marker` that comes, peeking first so that nothing past it is
+// taken; false when the client closed first or the printer stopped.
+bool NetPrinter::take_through(int fd, size_t index, const std::string& marker) {
+  if (marker.empty()) return true;
+  std::string tail;  // the last bytes taken, where the marker may have begun
+  char buffer[65536];
+  for (;;) {
+    if (wait_stop(fd, POLLIN, -1)) return false;
+    ssize_t seen = ::recv(fd, buffer, sizeof buffer, MSG_PEEK);
+    if (seen < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (seen <= 0) return false;
+    const std::string window = tail + std::string(buffer, static_cast<size_t>(seen));
+    const size_t at = window.find(marker);
+    size_t want = static_cast<size_t>(seen);
+    if (at != std::string::npos) want = at + marker.size() - tail.size();
+    size_t done = 0;
+    while (done < want) {
+      size_t got = receive(fd, index, want - done, nullptr);
+      if (got == 0) return false;
+      done += got;
+    }
+    if (at != std::string::npos) return true;
+    tail = window.substr(window.size() - std::min(window.size(), marker.size() - 1));
+  }
 }
 
 // Receives once, at most `most` bytes, and records them. With `first_line`, nothing past the

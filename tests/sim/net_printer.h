@@ -33,6 +33,20 @@ struct NetStep {
              ///< milliseconds (0: as they come); fewer when the client closes first
     kCall,   ///< run `call` on the connection's thread: a test's own step at a known point of
              ///< the exchange, such as changing the label file after the printer took some
+
+    /// Take bytes up to and including the first `data` that comes from here on, and nothing
+    /// past it (fewer when the client closes first).
+    kTakeThrough,
+    /// Take every byte until the client's end of stream.
+    kTakeToEnd,
+    /// Wait, taking nothing, until there are bytes to take (or the client's end of stream).
+    kAwaitData,
+    /// Have the printer's TCP send at once the acknowledgement it holds back for a while
+    /// (TCP_QUICKACK), as a stack that never delays it; it can only once every byte received
+    /// has been taken.
+    kAcknowledge,
+    /// Close the printer's sending side (its end of stream), and read on.
+    kHalfClose,
   };
   Kind kind = Kind::kData;
   std::string data;
@@ -144,6 +158,7 @@ class NetPrinter {
             std::chrono::steady_clock::time_point accepted, bool& reset);
   void note_silence(size_t index, std::chrono::steady_clock::duration silence);
   bool take(int fd, size_t index, const NetStep& step);
+  bool take_through(int fd, size_t index, const std::string& marker);
   bool wait_stop(int fd, short events, int ms);
   void append_received(size_t index, const char* data, size_t size);
   size_t count_open_connections();

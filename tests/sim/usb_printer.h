@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +95,12 @@ struct UsbPrinterSpec {
   /// that brings them: that transfer ends with what it took (libusb: "No such device"), and every
   /// later request fails the same way.
   std::optional<uint64_t> unplug_after;
+  /// A test's own step at a known point of the data, such as changing the label file while it
+  /// goes out: `call` runs once, in the simulator's process, when the printer has taken
+  /// `call_after` bytes in all, before the transfer that brought them completes (so the program
+  /// under test sees that transfer done only after the call). Not a scenario setting.
+  uint64_t call_after = 0;
+  std::function<void()> call = {};
 };
 
 /// What one simulated USB printer saw during a run.

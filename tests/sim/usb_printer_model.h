@@ -110,6 +110,7 @@ class UsbPrinterModel {
   std::deque<Item> queue_;
   Clock::time_point head_due_{};  ///< when the first item of `queue_` may be delivered
   bool unplugged_ = false;
+  bool called_ = false;  ///< the spec's call has run
 };
 
 /// "0x01": an endpoint address as the request texts show it.

@@ -188,17 +188,18 @@ TEST(LabelSource, MissingFileFailsAtEveryOpen) {
   }
 }
 
-TEST(LabelSource, FileThatChangesWhileItIsSentFails) {
+TEST(LabelSource, FileThatChangesWhileItIsSentFailsOnceTheSendIsComplete) {
   const std::string content(200000, 'L');
   struct Case {
     const char* name;
     std::function<void(TempLabel&)> change;
+    bool whole;  // whether the label still has all its bytes to give
   };
   const Case cases[] = {
       {"rewritten in place at the same size",
-       [&](TempLabel& file) { file.overwrite(std::string(content.size(), 'N')); }},
-      {"grows", [](TempLabel& file) { file.append("more"); }},
-      {"shrinks", [](TempLabel& file) { file.truncate(5000); }},
+       [&](TempLabel& file) { file.overwrite(std::string(content.size(), 'N')); }, true},
+      {"grows", [](TempLabel& file) { file.append("more"); }, true},
+      {"shrinks", [](TempLabel& file) { file.truncate(5000); }, false},
   };
   for (const Case& c : cases) {
     for (std::uint64_t copied : {std::uint64_t{0}, std::uint64_t{1000}}) {
@@ -221,6 +222,49 @@ TEST(LabelSource, FileThatChangesWhileItIsSentFails) {
         EXPECT_EQ(error.what(), changed_text(file.path()));
       }
       EXPECT_TRUE(changed);
+      // The change is found after the send, never in its middle: the receiver has the whole
+      // label, line feed included, and was told that it ended.
+      EXPECT_EQ(sink.finishes, 1);
+      if (c.whole) {
+        EXPECT_EQ(sink.received.size(), content.size() + 1);
+        EXPECT_EQ(sink.received.back(), '\n');
+      } else {
+        EXPECT_LT(sink.received.size(), content.size()) << "more than the file held";
+        EXPECT_EQ(sink.received.find('\n'), std::string::npos) << "a line feed after a cut file";
+      }
+    }
+  }
+}
+
+TEST(LabelSource, FileRenamedOverOrRelinkedWhileItIsSentIsSentAsOpened) {
+  // Each of these moves the change time only: the bytes read through the open descriptor are
+  // the ones that were there when the label was opened.
+  const std::string content(200000, 'L');
+  struct Case {
+    const char* name;
+    std::function<void(TempLabel&)> change;
+  };
+  const Case cases[] = {
+      {"a new file renamed over it", [](TempLabel& file) { file.replace("^XA^FDnew^FS^XZ\n"); }},
+      {"its mode changed", [](TempLabel& file) { ::chmod(file.path().c_str(), 0400); }},
+      {"a second name", [](TempLabel& file) { file.link_again(); }},
+  };
+  for (const Case& c : cases) {
+    for (std::uint64_t copied : {std::uint64_t{0}, std::uint64_t{1000}}) {
+      SCOPED_TRACE(std::string(c.name) + (copied > 0 ? ", copied in part" : ", read"));
+      TempLabel file(content);
+      file.age();
+      LabelSource source(file.path());
+      Label label = source.open();
+      StringSink sink(copied);
+      bool changed = false;
+      sink.on_write = [&] {
+        if (!changed) c.change(file);
+        changed = true;
+      };
+      EXPECT_NO_THROW(label.send(sink));
+      EXPECT_TRUE(changed);
+      EXPECT_TRUE(sink.received == content + "\n") << "the label arrived changed";
     }
   }
 }

@@ -33,6 +33,7 @@ class TempLabel {
   TempLabel& operator=(const TempLabel&) = delete;
   ~TempLabel() {
     std::remove(path_.c_str());
+    std::remove(link_path().c_str());
     ::rmdir(dir_.c_str());
   }
   const std::string& path() const { return path_; }
@@ -53,6 +54,21 @@ class TempLabel {
   void truncate(off_t size) {
     if (::truncate(path_.c_str(), size) != 0) throw std::runtime_error("truncate failed");
   }
+  /// Puts a new file with `bytes` in the file's place by a rename, as editors save: the old
+  /// file, still open elsewhere, keeps its bytes.
+  void replace(const std::string& bytes) {
+    const std::string renewed = dir_ + "/label.new";
+    UniqueFd fd(::open(renewed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    if (!fd ||
+        ::write(fd.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::rename(renewed.c_str(), path_.c_str()) != 0) {
+      throw std::runtime_error("cannot replace " + path_);
+    }
+  }
+  /// Gives the file a second name beside it (removed with the folder).
+  void link_again() {
+    if (::link(path_.c_str(), link_path().c_str()) != 0) throw std::runtime_error("link failed");
+  }
 
  private:
   void write(const std::string& bytes, int mode) {
@@ -62,6 +78,8 @@ class TempLabel {
       throw std::runtime_error("cannot write " + path_);
     }
   }
+  std::string link_path() const { return dir_ + "/label.link"; }
+
   std::string dir_;
   std::string path_;
 };

@@ -127,8 +127,9 @@ TEST(NetSendLabel, FileThatChangesSizeBeforeItIsSentFails) {
     } catch (const Error& error) {
       EXPECT_EQ(std::string(error.what()), changed_text(file.path()));
     }
-    // What the file held went out, and no line feed after it.
-    EXPECT_TRUE(receiver.received() == (grows ? input : input.substr(0, 1000)));
+    // The label as opened, with its line feed, went out whole before the print failed; of a
+    // file cut short, what it held, with nothing added behind it.
+    EXPECT_TRUE(receiver.received() == (grows ? input + "\n" : input.substr(0, 1000)));
   }
 }
 
@@ -138,8 +139,7 @@ TEST(NetSendLabel, FileThatCannotBeReadIsTheFilesFailureNotTheConnections) {
   struct stat status {};
   ASSERT_EQ(::stat(file.path().c_str(), &status), 0);
   Label label(file.path(), UniqueFd(::open(file.path().c_str(), O_WRONLY | O_CLOEXEC)),
-              FileStamp{static_cast<std::uint64_t>(status.st_size), status.st_mtim, status.st_ctim},
-              true);
+              FileStamp{static_cast<std::uint64_t>(status.st_size), status.st_mtim}, true);
   Receiver receiver;
   try {
     TcpSocket socket = receiver.socket();

@@ -1,14 +1,18 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "common/unique_fd.h"
 #include "net/socket_error.h"
@@ -85,20 +89,29 @@ TEST(NetTcpSocket, FinishSendingFailsWhenThePeerTakesNothingWithinTheLimit) {
 }
 
 TEST(NetTcpSocket, FinishSendingFailsWhenThePeerLeavesEarly) {
-  Connection connection = connect_on_loopback();
-  connection.sender.send_all(kPayload, Seconds{5.0});
-  std::thread peer([fd = std::move(connection.receiver)]() mutable {
-    std::string some(4096, '\0');
-    (void)!::recv(fd.get(), some.data(), some.size(), MSG_WAITALL);
-    fd.reset();  // with data unread: the kernel resets the connection
-  });
-  try {
-    connection.sender.finish_sending(Seconds{30.0});
-    ADD_FAILURE() << "2 MiB counted as taken by a peer that left after 4 KiB";
-  } catch (const SocketError& failure) {
-    EXPECT_EQ(std::string(failure.what()), std::strerror(ECONNRESET));
+  for (bool half_closes_first : {false, true}) {
+    // A peer whose end of stream came first: the reset is no longer seen by a receive.
+    SCOPED_TRACE(half_closes_first ? "after closing its own side" : "at once");
+    Connection connection = connect_on_loopback();
+    if (half_closes_first) {
+      ASSERT_EQ(::shutdown(connection.receiver.get(), SHUT_WR), 0);
+    }
+    connection.sender.send_all(kPayload, Seconds{5.0});
+    std::thread peer([fd = std::move(connection.receiver)]() mutable {
+      std::string some(4096, '\0');
+      (void)!::recv(fd.get(), some.data(), some.size(), MSG_WAITALL);
+      fd.reset();  // with data unread: the kernel resets the connection
+    });
+    try {
+      connection.sender.finish_sending(Seconds{30.0});
+      ADD_FAILURE() << "2 MiB counted as taken by a peer that left after 4 KiB";
+    } catch (const SocketError& failure) {
+      // Told by the state the connection was in: open, or closed by the peer already.
+      const std::string text = failure.what();
+      EXPECT_TRUE(text == std::strerror(ECONNRESET) || text == std::strerror(EPIPE)) << text;
+    }
+    peer.join();
   }
-  peer.join();
 }
 
 TEST(NetTcpSocket, FinishSendingWaitsForASlowPeerAsLongAsItMakesProgress) {
@@ -117,37 +130,33 @@ TEST(NetTcpSocket, FinishSendingWaitsForASlowPeerAsLongAsItMakesProgress) {
   EXPECT_EQ(taken, kPayload.size());
 }
 
-TEST(NetTcpSocket, FinishSendingFailsWhenThePeerDropsBytesItAcknowledged) {
-  // 16 KiB fit in the peer's receive buffer: every byte is acknowledged before the peer reads
-  // 4 KiB and closes with the rest unread, which its kernel answers with a reset.
-  const std::string label(16 << 10, 'L');
-  for (int pause_ms : {0, 100}) {
-    SCOPED_TRACE(pause_ms);
-    Connection connection = connect_on_loopback();
-    connection.sender.send_all(label, Seconds{5.0});
-    std::thread peer([pause_ms, fd = std::move(connection.receiver)]() mutable {
-      std::string some(4096, '\0');
-      (void)!::recv(fd.get(), some.data(), some.size(), MSG_WAITALL);
-      std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
-      fd.reset();
-    });
-    try {
-      connection.sender.finish_sending(Seconds{30.0});
-      ADD_FAILURE() << "a label the peer dropped counted as taken";
-    } catch (const SocketError& failure) {
-      EXPECT_EQ(std::string(failure.what()), std::strerror(ECONNRESET));
-    }
-    peer.join();
+// Waits until the peer's TCP has acknowledged every byte that `fd` sent: the premise of a test
+// whose peer acts only after that.
+void wait_until_acknowledged(int fd) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int count = -1;; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+    check(::ioctl(fd, SIOCOUTQ, &count) == 0, "SIOCOUTQ");
+    if (count == 0) return;
+    if (std::chrono::steady_clock::now() > give_up) throw std::runtime_error("never acknowledged");
   }
 }
 
-TEST(NetTcpSocket, FinishSendingEndsAtThePeersCloseOrAfterTheGrace) {
+TEST(NetTcpSocket, FinishSendingIsDoneOnceEveryByteIsAcknowledgedWhateverThePeerDoesThen) {
+  // 16 KiB fit in the peer's receive buffer: its TCP acknowledges them all as they arrive,
+  // whether or not its program reads them. What the peer does after that is no failure.
   const std::string label(16 << 10, 'L');
-  for (bool peer_closes : {true, false}) {
-    SCOPED_TRACE(peer_closes ? "the peer closes at the end of the stream" : "the peer stays open");
+  enum class Then { kLeavesUnread, kResetsAtTheEnd, kClosesAtTheEnd, kStaysOpen };
+  const std::pair<Then, const char*> cases[] = {
+      {Then::kLeavesUnread, "reads 4 KiB and closes, which its kernel answers with a reset"},
+      {Then::kResetsAtTheEnd, "reads to the end of the stream and resets"},
+      {Then::kClosesAtTheEnd, "reads to the end of the stream and closes"},
+      {Then::kStaysOpen, "reads to the end of the stream and keeps its side open"},
+  };
+  for (const auto& [then, name] : cases) {
+    SCOPED_TRACE(name);
     Connection connection = connect_on_loopback();
     connection.sender.send_all(label, Seconds{5.0});
-    size_t taken = 0;
+    wait_until_acknowledged(connection.sender.descriptor());
     UniqueFd stop_read, stop_write;
     {
       int ends[2];
@@ -155,23 +164,34 @@ TEST(NetTcpSocket, FinishSendingEndsAtThePeersCloseOrAfterTheGrace) {
       stop_read.reset(ends[0]);
       stop_write.reset(ends[1]);
     }
-    std::thread peer([&, fd = std::move(connection.receiver)]() mutable {
+    size_t taken = 0;
+    auto peer_acts = [&, then = then](UniqueFd fd) {
+      if (then == Then::kLeavesUnread) {
+        std::string some(4096, '\0');
+        taken = static_cast<size_t>(
+            std::max<ssize_t>(::recv(fd.get(), some.data(), some.size(), MSG_WAITALL), 0));
+        return;  // closed with the rest unread
+      }
       taken = read_to_end(fd.get(), 1024, std::chrono::milliseconds(0));
-      if (peer_closes) return;
-      char byte;
-      (void)!::read(stop_read.get(), &byte, 1);  // open until the test is done
-    });
-    auto start = std::chrono::steady_clock::now();
-    connection.sender.finish_sending(Seconds{30.0});
-    Seconds took = std::chrono::steady_clock::now() - start;
-    stop_write.reset();
-    peer.join();
-    EXPECT_EQ(taken, label.size());
-    if (peer_closes) {
-      EXPECT_LT(took, Seconds{kCloseGrace}) << "the close was not taken at once";
+      if (then == Then::kResetsAtTheEnd) {
+        linger abort{1, 0};
+        ::setsockopt(fd.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      } else if (then == Then::kStaysOpen) {
+        char byte;
+        (void)!::read(stop_read.get(), &byte, 1);  // open until finish_sending has returned
+      }
+    };
+    std::thread peer;
+    if (then == Then::kLeavesUnread) {
+      // The reset comes before the half-close, which then fails: still no failure of the print.
+      peer_acts(std::move(connection.receiver));
     } else {
-      EXPECT_GE(took, Seconds{kCloseGrace});
+      peer = std::thread(peer_acts, std::move(connection.receiver));
     }
+    EXPECT_NO_THROW(connection.sender.finish_sending(Seconds{30.0}));
+    stop_write.reset();
+    if (peer.joinable()) peer.join();
+    EXPECT_EQ(taken, then == Then::kLeavesUnread ? 4096u : label.size());
   }
 }
 
