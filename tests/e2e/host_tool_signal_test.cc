@@ -91,22 +91,32 @@ class OrphanReaper {
   OrphanReaper& operator=(const OrphanReaper&) = delete;
   bool ok() const { return ok_; }
 
-  /// Waits for the orphan `pid` to end and gives its wait status; none when it still runs after
-  /// `limit` (a generous bound: it is ended, or never is), and it is then killed and reaped.
-  static std::optional<int> wait_for_end(pid_t pid, std::chrono::seconds limit) {
+  /// How a program whose parent has ended fared.
+  struct End {
+    bool ended = false;              ///< false: it still ran after the limit (then killed)
+    std::optional<int> wait_status;  ///< when this process reaped it
+  };
+
+  /// Waits for `pid`, a program whose parent has ended, to end, for up to `limit` (a generous
+  /// bound: it is ended, or never is). Alive, it is this process's child; so when it is not, it
+  /// has ended already and its parent reaped it before ending itself. One still running after
+  /// the limit is killed and reaped.
+  static End wait_for_end(pid_t pid, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       int status = 0;
       const pid_t done = ::waitpid(pid, &status, WNOHANG);
-      if (done == pid) return status;
-      if (done < 0 && errno != EINTR) {
-        ADD_FAILURE() << "process " << pid << " is no child of the test";
-        return std::nullopt;
+      if (done == pid) return {true, status};
+      if (done < 0 && errno == ECHILD) {
+        // Were it alive all the same, this process would not take in orphans after all.
+        const bool gone = ::kill(pid, 0) != 0 && errno == ESRCH;
+        EXPECT_TRUE(gone) << "process " << pid << " runs, but not as a child of the test";
+        return {gone, std::nullopt};
       }
       if (std::chrono::steady_clock::now() > deadline) {
         ::kill(pid, SIGKILL);  // leave nothing behind, even when the test fails
         ::waitpid(pid, &status, 0);
-        return std::nullopt;
+        return {false, std::nullopt};
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -157,13 +167,14 @@ TEST(HostToolSignal, TheProgramsAToolStartedEndWithIt) {
       ADD_FAILURE() << "the stand-in did not run: " << result.err;
       continue;
     }
-    // The helper's parent, the tool, is gone, so the helper is this process's child by now.
-    std::optional<int> status = OrphanReaper::wait_for_end(helper, std::chrono::seconds(30));
-    if (!status) {
-      ADD_FAILURE() << "the tool's own program outlived it";
-      continue;
+    // The helper's parent, the tool, is gone: the helper is this process's child by now, or, had
+    // it ended first, the tool reaped it as the two were killed.
+    const OrphanReaper::End end = OrphanReaper::wait_for_end(helper, std::chrono::seconds(30));
+    EXPECT_TRUE(end.ended) << "the tool's own program outlived it";
+    if (end.wait_status) {
+      EXPECT_TRUE(WIFSIGNALED(*end.wait_status) && WTERMSIG(*end.wait_status) == SIGKILL)
+          << "wait status " << *end.wait_status;
     }
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << "wait status " << *status;
   }
 }
 
