@@ -93,6 +93,20 @@ std::string to_utf16le(std::string_view utf8) {
   return out;
 }
 
+std::u32string characters_of(std::string_view bytes) {
+  std::u32string characters;
+  if (!is_utf8(bytes)) {
+    for (char c : bytes) characters += static_cast<unsigned char>(c);
+    return characters;
+  }
+  while (!bytes.empty()) {
+    char32_t code_point = 0;
+    bytes.remove_prefix(decode_first(bytes, code_point));
+    characters += code_point;
+  }
+  return characters;
+}
+
 bool is_white_space(char32_t c) {
   switch (c) {
     case 0x09:

@@ -26,6 +26,10 @@ bool is_utf8(std::string_view bytes);
 /// Encodes valid UTF-8 text as UTF-16LE.
 std::string to_utf16le(std::string_view utf8);
 
+/// The characters of `bytes`: the code points of well-formed UTF-8, or else each byte as one
+/// ISO-8859-1 character.
+std::u32string characters_of(std::string_view bytes);
+
 /// Tells whether `code_point` is white space as the program's trimming means it: Unicode white
 /// space and the ASCII separators 0x1C-0x1F.
 bool is_white_space(char32_t code_point);

@@ -1,13 +1,21 @@
 // The reports on a printer's Wi-Fi replies. Each report is the reply with marker texts deleted:
 // the bytes that remain keep their order, only whole markers' worth of bytes go, and valid UTF-8
-// stays valid. The input is the reply's bytes, and after a NUL byte the Wi-Fi password. A
-// connection reply holding "0.0.0.0" gives no report, whatever the password (the outcome is
-// decided on the reply as the printer sent it); a connection report never shows the password.
+// stays valid. A connection reply holding "0.0.0.0" gives no report, whatever the password (the
+// outcome is decided on the reply as the printer sent it); a connection report never shows the
+// password in any form a printer may echo it in (its bytes, ISO-8859-1, UTF-16LE, UTF-16BE), and
+// changes nothing where no form of it stands.
+//
+// The input: a byte that gives the password's length, the password, a byte that may choose a form
+// of the password to put into the reply (low three bits 1 to 4: its bytes, ISO-8859-1, UTF-16LE,
+// UTF-16BE; the rest, modulo the reply's length plus one, where), then the reply. Any byte may
+// stand in either, NUL included.
 #include "wifi/wifi_replies.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/text.h"
 #include "support/fuzz_support.h"
@@ -17,6 +25,9 @@ namespace {
 using tagpush::fuzz::count_occurrences;
 using tagpush::fuzz::require;
 
+constexpr std::string_view kHead = "Connected to ";
+constexpr std::string_view kStars = "********";
+
 void check_deletion(std::string_view report, std::string_view reply) {
   require(tagpush::fuzz::is_subsequence(report, reply), "a report only deletes from the reply");
   if (tagpush::fuzz::is_utf8(reply)) {
@@ -24,16 +35,92 @@ void check_deletion(std::string_view report, std::string_view reply) {
   }
 }
 
+std::string utf16(std::u32string_view characters, bool big_endian) {
+  std::string out;
+  auto unit = [&](char32_t value) {
+    const auto high = static_cast<char>(value >> 8), low = static_cast<char>(value & 0xFF);
+    out += big_endian ? high : low;
+    out += big_endian ? low : high;
+  };
+  for (char32_t c : characters) {
+    if (c < 0x10000) {
+      unit(c);
+    } else {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
+// The forms of the password a printer may echo, in the order of the input's choice byte; an empty
+// text where there is none (ISO-8859-1 of a character past U+00FF).
+std::vector<std::string> forms_of(std::string_view password) {
+  const std::u32string characters = tagpush::fuzz::characters_of(password);
+  std::string latin1;
+  for (char32_t c : characters) {
+    if (c > 0xFF) {
+      latin1.clear();
+      break;
+    }
+    latin1 += static_cast<char>(c);
+  }
+  return {std::string(password), latin1, utf16(characters, false), utf16(characters, true)};
+}
+
+// The stand-in in the encoding of form `index` (of forms_of).
+std::string stand_in(size_t index) {
+  if (index < 2) return std::string(kStars);
+  std::u32string stars(kStars.begin(), kStars.end());
+  return utf16(stars, index == 3);
+}
+
+// Counts the places where a form begins in `text`, overlaps and all; a form that another one
+// repeats (an ASCII password's ISO-8859-1 form is its UTF-8 one) counts once.
+size_t count_echoes(std::string_view text, const std::vector<std::string>& forms) {
+  size_t count = 0;
+  for (size_t i = 0; i < forms.size(); ++i) {
+    const std::string& form = forms[i];
+    if (form.empty() || std::find(forms.begin(), forms.begin() + i, form) != forms.begin() + i) {
+      continue;
+    }
+    for (size_t at = text.find(form); at != std::string_view::npos; at = text.find(form, at + 1)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+bool shows_any(std::string_view text, const std::vector<std::string>& shown_forms) {
+  for (const std::string& form : shown_forms) {
+    if (!form.empty() && tagpush::text::contains(text, form)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input = tagpush::fuzz::bytes_of(data, size);
-  std::string_view reply = input.substr(0, input.find('\0'));
-  std::string_view password =
-      reply.size() < input.size() ? input.substr(reply.size() + 1) : std::string_view();
+  if (input.empty()) return 0;
+  const size_t password_size = std::min<size_t>(static_cast<uint8_t>(input[0]), input.size() - 1);
+  const std::string_view password = input.substr(1, password_size);
+  input.remove_prefix(1 + password_size);
+  const auto choice = input.empty() ? 0 : static_cast<uint8_t>(input[0]);
+  if (!input.empty()) input.remove_prefix(1);
 
-  constexpr std::string_view kHead = "Connected to ";
-  const bool no_address = reply.find("0.0.0.0") != std::string_view::npos;
+  const std::vector<std::string> forms = forms_of(password);
+  std::string reply(input);
+  std::optional<size_t> echoed;  // the form put into the reply
+  size_t echo_at = 0;
+  if (const size_t pick = choice % 8;
+      pick >= 1 && pick <= 4 && !password.empty() && !forms[pick - 1].empty()) {
+    echoed = pick - 1;
+    echo_at = (choice / 8) % (reply.size() + 1);
+    reply.insert(echo_at, forms[*echoed]);
+  }
+
+  const bool no_address = reply.find("0.0.0.0") != std::string::npos;
 
   // Without a password to hide, the report is the reply as text with its markers deleted.
   std::string text = tagpush::text::reply_text(reply);
@@ -51,21 +138,61 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // With a password, the outcome is the same: it is decided on the reply as sent, never on a
-  // reply whose password is hidden. A password that shares no character with its stand-in can
-  // never be seen in the report. The report is valid UTF-8, so what it can show of a password is
-  // the password as the decoder gives it: its own bytes when they are valid UTF-8. The bytes of
-  // one that is not can occur in the report only inside other characters (0xBF 0xBD inside the
-  // encoding of U+FFFD), which shows nothing of it.
+  // reply whose password is hidden.
   if (!password.empty()) {
     std::optional<std::string> hidden = tagpush::wifi::connection_report(reply, password);
     require(hidden.has_value() != no_address,
             "the password never changes whether the printer got an address");
-    if (hidden && password.find('*') == std::string_view::npos) {
+
+    // The report is valid UTF-8, so what it can show of a form is the form as the decoder gives
+    // it: its own bytes when they are valid UTF-8. The bytes of one that is not can occur in the
+    // report only inside other characters (0xBF 0xBD inside the encoding of U+FFFD), which shows
+    // nothing of it. A form that shares a character with its stand-in can be made up of stand-ins
+    // and the text beside them, so the property holds for the others.
+    std::vector<std::string> shown_forms;
+    for (const std::string& form : forms) {
+      shown_forms.push_back(form.empty() ? form : tagpush::text::decode_utf8_replacing(form));
+    }
+    bool forms_hold_a_star = false;
+    for (const std::string& form : shown_forms) {
+      forms_hold_a_star |= form.find('*') != std::string::npos;
+    }
+
+    if (hidden && !forms_hold_a_star) {
       require(hidden->starts_with(kHead), "a connection report begins \"Connected to \"");
       std::string_view rest = std::string_view(*hidden).substr(kHead.size());
       require(tagpush::fuzz::is_utf8(rest), "a connection report is valid UTF-8");
-      require(rest.find(tagpush::text::decode_utf8_replacing(password)) == std::string_view::npos,
-              "a connection report never shows the password");
+      require(!shows_any(rest, shown_forms),
+              "a connection report never shows the password, in any form it was echoed in");
+
+      // Where no form stands, in the bytes or in the report's text, nothing changes.
+      if (count_echoes(reply, forms) == 0 && !shows_any(*connected, shown_forms)) {
+        require(*hidden == *connected, "a reply without the password is reported unchanged");
+      }
+
+      // One echo, alone: exactly its bytes give way to a stand-in, its own encoding's or the
+      // plain one, and the text around it stays as it was.
+      if (echoed && count_echoes(reply, forms) == 1) {
+        const std::string before = reply.substr(0, echo_at);
+        const std::string after = reply.substr(echo_at + forms[*echoed].size());
+        bool as_expected = false;
+        bool comparable = false;
+        // The stand-ins of every encoding whose form this is (two can coincide: U+4141 is the
+        // same in both byte orders), and the plain one.
+        std::vector<std::string> stand_ins = {std::string(kStars)};
+        for (size_t i = 0; i < forms.size(); ++i) {
+          if (forms[i] == forms[*echoed]) stand_ins.push_back(stand_in(i));
+        }
+        for (const std::string& standing : stand_ins) {
+          std::optional<std::string> expected =
+              tagpush::wifi::connection_report(before + standing + after, "");
+          if (!expected || shows_any(*expected, shown_forms)) continue;
+          comparable = true;
+          as_expected |= *hidden == *expected;
+        }
+        require(!comparable || as_expected,
+                "a lone echo gives way to a stand-in and the text around it stays whole");
+      }
     }
   }
 

@@ -53,11 +53,12 @@ int status_of(int status) {
   return WEXITSTATUS(status);
 }
 
-// A started program and the read end of its output pipe. Unless finish() ran, going away closes
-// the pipe, kills the program and reaps it: a program blocked on a full pipe is never waited for
-// while the pipe is still held, and none is left behind as a zombie. A stop signal that comes
-// while the program runs ends it the same way before this program ends by that signal, so that
-// none is left running either.
+// A started program, leader of a process group of its own, and the read end of its output pipe.
+// Unless finish() ran, going away closes the pipe, kills the program's whole group (the programs
+// it started too) and reaps it: a program blocked on a full pipe is never waited for while the
+// pipe is still held, and none is left behind as a zombie. A stop signal that comes while the
+// program runs ends it the same way before this program ends by that signal, so that none is left
+// running either.
 class RunningProgram {
  public:
   RunningProgram(pid_t pid, UniqueFd output, StopSignals& stop)
@@ -99,6 +100,9 @@ class RunningProgram {
   void end() {
     if (pid_ < 0) return;
     output_.reset();
+    // The group first, while its unreaped leader keeps its id from being used again; then the
+    // leader itself, should it have moved to another group.
+    ::kill(-pid_, SIGKILL);
     ::kill(pid_, SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -201,9 +205,18 @@ Outcome run(std::string_view name, const std::vector<std::string>& arguments,
   sigemptyset(&default_signals);
   sigaddset(&default_signals, SIGPIPE);
   check(::posix_spawnattr_setsigdefault(attributes.get(), &default_signals), name);
-  check(::posix_spawnattr_setsigmask(attributes.get(), &stop.original_mask()), name);
+  // The program leads a process group of its own, so that ending the group ends what it started
+  // too. Outside the terminal's foreground group, a read of the terminal would stop it (SIGTTIN)
+  // and leave this program waiting; blocked, the read fails instead, and a write to the terminal
+  // goes through as before (SIGTTOU, with the terminal's tostop).
+  sigset_t mask = stop.original_mask();
+  sigaddset(&mask, SIGTTIN);
+  sigaddset(&mask, SIGTTOU);
+  check(::posix_spawnattr_setsigmask(attributes.get(), &mask), name);
+  check(::posix_spawnattr_setpgroup(attributes.get(), 0), name);
   check(
-      ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
+      ::posix_spawnattr_setflags(
+          attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP),
       name);
 
   pid_t pid = 0;

@@ -34,9 +34,11 @@ std::optional<std::string> find_program(std::string_view name);
 /// Starts `name` with `arguments` (not counting the name itself), found as find_program finds
 /// it, with no shell in between; captures its standard output to its end and waits for it with
 /// no time limit. Standard input is this program's own; SIGPIPE has its default disposition in
-/// it. Throws Error when the program cannot be started, and, naming the program, when its output
-/// cannot be read or grows past kLargestOutput: the program is then killed and reaped. An exit
-/// status that is not 0 is no failure here.
+/// it. It leads a process group of its own, with SIGTTIN and SIGTTOU blocked (a read of the
+/// terminal fails instead of stopping it; a write goes through). Throws Error when the program
+/// cannot be started, and, naming the program, when its output cannot be read or grows past
+/// kLargestOutput: its process group is then killed and it is reaped, as on a stop signal. An
+/// exit status that is not 0 is no failure here.
 Outcome run(std::string_view name, const std::vector<std::string>& arguments,
             StandardError standard_error);
 

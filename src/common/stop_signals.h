@@ -8,13 +8,14 @@
 // started, so that the program is ended and reaped before this one goes.
 namespace tagpush::process {
 
-/// The signals that ask this program to stop.
-inline constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+/// The signals that ask this program to stop. SIGQUIT is one of them because a started program
+/// leads a process group of its own, which a terminal's quit key no longer reaches.
+inline constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
-/// While it lives, SIGTERM, SIGINT and SIGHUP (each one that is neither ignored nor blocked) and
-/// SIGCHLD are blocked and caught, and come through only inside wait(). Going away puts every
-/// disposition and the signal mask back as they were, and a stop signal received and not yet
-/// acted upon then ends this program after all. One at a time: the handlers share one record.
+/// While it lives, the stop signals (each one that is neither ignored nor blocked) and SIGCHLD are
+/// blocked and caught, and come through only inside wait(). Going away puts every disposition and
+/// the signal mask back as they were, and a stop signal received and not yet acted upon then ends
+/// this program after all. One at a time: the handlers share one record.
 class StopSignals {
  public:
   StopSignals();

@@ -148,6 +148,19 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+std::optional<std::u32string> code_points(std::string_view bytes) {
+  std::u32string out;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t invalid = 0;
+    size_t length = valid_sequence_at(bytes, pos, invalid);
+    if (length == 0) return std::nullopt;
+    out += code_point_at(bytes, pos, length);
+    pos += length;
+  }
+  return out;
+}
+
 std::optional<std::string> decode_utf16le(std::string_view bytes) {
   if (bytes.size() % 2 != 0) return std::nullopt;
   std::string out;

@@ -16,6 +16,9 @@ std::string decode_utf8_dropping(std::string_view bytes);
 /// Tells whether `bytes` is valid UTF-8 throughout.
 bool is_valid_utf8(std::string_view bytes);
 
+/// The code points of valid UTF-8 text, in order; no value when `bytes` is not valid UTF-8.
+std::optional<std::u32string> code_points(std::string_view bytes);
+
 /// Decodes UTF-16LE to UTF-8; no value for an odd length or an unpaired surrogate.
 std::optional<std::string> decode_utf16le(std::string_view bytes);
 

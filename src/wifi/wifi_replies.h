@@ -4,17 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "wifi/hidden_password.h"
+
 // What the Wi-Fi mode prints for a printer's replies.
 namespace tagpush::wifi {
-
-/// What stands in a printed reply for each occurrence of the Wi-Fi password.
-inline constexpr std::string_view kHiddenPassword = "********";
 
 /// The report on a reply to the connection script, given as the bytes the printer sent: no value
 /// when the reply holds "0.0.0.0" anywhere (the printer got no address), else "Connected to " and
 /// the reply as text (text::reply_text) without its "WIRESET" echo and then without "+OK=",
 /// nothing trimmed after. The outcome is decided on the reply as sent; only the text shown has
-/// every occurrence of `password` (when not empty) replaced by kHiddenPassword.
+/// every echo of `password` (when not empty), in each of its forms (echo_forms), replaced by
+/// kHiddenPassword in the echo's encoding: in the bytes as they came, and again in the text.
 std::optional<std::string> connection_report(std::string_view reply_bytes,
                                              std::string_view password);
 

@@ -1,17 +1,19 @@
 // The tagpush-sim command: pass-through output, the report, and its own exit statuses.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <algorithm>
 #include <limits>
 #include <string>
 
 #include "child_process.h"
 #include "report.h"
+#include "tools/host_tools.h"
 #include "usb_e2e_support.h"
 
 namespace {
@@ -121,6 +123,77 @@ TEST_F(SimCli, ABadScenarioNamesFileLineAndMistakeAndRunsNothing) {
   std::remove(scenario.c_str());
   std::remove(ran.c_str());
   ::rmdir(dir.c_str());
+}
+
+// A scenario is read only when it is a regular file of at most 1 MiB: a device that never ends
+// (/dev/zero), a FIFO without a writer or a directory is refused with what it is, before anything
+// runs, and a file past the bound with its size. A file of exactly 1 MiB, or a link to it, runs.
+TEST_F(SimCli, AScenarioIsARegularFileOfAtMost1MiB) {
+  tools::ToolDir dir;
+  const std::string ran = dir.path() + "/ran";
+  const std::string folder = dir.path() + "/folder", fifo = dir.path() + "/fifo";
+  const std::string largest = dir.path() + "/largest.scenario", link = dir.path() + "/link";
+  const std::string larger = dir.path() + "/larger.scenario";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // 1 MiB of comment lines and one printer.
+  std::string text = "usb-printer\n";
+  while (text.size() < (1u << 20)) text += std::string(63, '#') + "\n";
+  text.resize(1u << 20);
+  text.back() = '\n';
+  std::ofstream(largest, std::ios::binary) << text;
+  std::ofstream(larger, std::ios::binary) << text << "\n";
+  ASSERT_EQ(::symlink(largest.c_str(), link.c_str()), 0);
+
+  const std::string not_regular = ", not a regular file; a scenario is a text file";
+  const struct {
+    std::string scenario;
+    int status;
+    std::string err;  // after "tagpush-sim: " and the path
+  } cases[] = {
+      {"/dev/zero", 125, ": is a character device" + not_regular},
+      {"/dev/urandom", 125, ": is a character device" + not_regular},
+      {folder, 125, ": is a directory" + not_regular},
+      {fifo, 125, ": is a FIFO" + not_regular},
+      {larger, 125, ": is larger than 1 MiB, the most a scenario may be"},
+      {dir.path() + "/missing", 125, ": cannot be read: No such file or directory"},
+      {largest, 0, ""},
+      {link, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    std::remove(ran.c_str());
+    sim::ChildResult run = tagpush_sim({c.scenario, "--", "touch", ran});
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(run.out, "");
+    if (c.status == 125) {
+      EXPECT_EQ(run.err, "tagpush-sim: " + c.scenario + c.err + "\n");
+      EXPECT_NE(::access(ran.c_str(), F_OK), 0) << "the command ran";
+    } else {
+      EXPECT_NE(run.err.find("--- tagpush-sim: the command exited with status 0\n"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(::access(ran.c_str(), F_OK), 0) << "the command did not run";
+    }
+  }
+}
+
+// The help goes to standard output; when it cannot be written there (a full disk), the simulator
+// says so and fails rather than exit 0 as if it had been read.
+TEST_F(SimCli, TheHelpIsWrittenOrItsFailureReported) {
+  for (const std::string option : {"-h", "--help"}) {
+    SCOPED_TRACE(option);
+    sim::ChildResult shown = tagpush_sim({option});
+    EXPECT_EQ(shown.exit_status, 0);
+    EXPECT_EQ(shown.out.rfind("usage: tagpush-sim SCENARIO -- COMMAND [ARGS...]\n", 0), 0u);
+    EXPECT_EQ(shown.err, "");
+
+    sim::ChildOptions full;
+    full.standard_output = sim::StandardOutput::kFull;
+    sim::ChildResult lost = sim::run_child({sim_binary(), option}, sim::environment_with({}), full);
+    EXPECT_EQ(lost.exit_status, 125);
+    EXPECT_EQ(lost.err, "tagpush-sim: cannot write the help: No space left on device\n");
+  }
 }
 
 TEST(SimReport, EscapesEveryByteThatIsNotPrintableAscii) {

@@ -163,17 +163,55 @@ TEST(SimUsbModel, OutProgressFollowsRateLimitAndUnplug) {
   }
 }
 
+// A printer slower than a packet per transfer: what each transfer waited adds up, so that it
+// takes a packet once the time of the transfers together is worth one, carries the rest of that
+// time over, and takes a short tail when its bytes are due.
+TEST(SimUsbModel, ASlowRateAccruesOverTheTransfers) {
+  sim::UsbPrinterSpec printer_spec;
+  printer_spec.max_packet_size = 64;
+  printer_spec.out_rate = 100;  // bytes a second: 50 in a transfer of 500 ms
+  UsbPrinterModel model(printer_spec);
+  using End = UsbPrinterModel::OutEnd;
+  struct Step {
+    size_t size;    // of the transfer
+    int waited_ms;  // when it ends
+    size_t taken;   // what it brought by then
+  };
+  const Step steps[] = {
+      {4096, 500, 0},   // 50 bytes' worth: less than a packet
+      {4096, 500, 64},  // 100: a packet, 36 over
+      {4096, 270, 0},   // 36 + 27: still less than the next packet
+      {4096, 300, 64},  // 36 + 27 + 30: a packet, 29 over
+      {40, 100, 0},     // 29 + 10: not yet the 40-byte tail
+      {40, 20, 40},     // 29 + 10 + 2: the whole tail
+  };
+  size_t received = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(received);
+    UsbPrinterModel::OutProgress progress =
+        model.out_progress(step.size, milliseconds(step.waited_ms));
+    EXPECT_EQ(progress.taken, step.taken);
+    const std::string bytes(progress.taken, 'x');
+    model.end_write(0x01, step.size, bytes,
+                    bytes.size() == step.size ? End::kWhole : End::kDiscarded, t0,
+                    milliseconds(step.waited_ms));
+    received += progress.taken;
+  }
+  EXPECT_EQ(model.record().received.size(), 64u * 2 + 40u);
+}
+
 TEST(SimUsbModel, EndedOutTransfersAreRecordedWithWhatTheyBrought) {
   sim::UsbPrinterSpec printer_spec;
   printer_spec.replies = {{"", {packet("ok")}}};
   UsbPrinterModel model(printer_spec);
   using End = UsbPrinterModel::OutEnd;
-  model.end_write(0x01, 4096, "abc", End::kDiscarded, t0);
-  model.end_write(0x01, 4093, "", End::kDiscarded, t0);
-  model.end_write(0x01, 4093, "de\n", End::kWhole, t0);  // completes a command: a reply is due
+  model.end_write(0x01, 4096, "abc", End::kDiscarded, t0, milliseconds(0));
+  model.end_write(0x01, 4093, "", End::kDiscarded, t0, milliseconds(0));
+  model.end_write(0x01, 4093, "de\n", End::kWhole, t0,
+                  milliseconds(0));  // completes a command: a reply is due
   EXPECT_TRUE(model.reply_pending());
   EXPECT_FALSE(model.unplugged());
-  model.end_write(0x01, 100, "fg", End::kUnplugged, t0);
+  model.end_write(0x01, 100, "fg", End::kUnplugged, t0, milliseconds(0));
   EXPECT_TRUE(model.unplugged());
   EXPECT_EQ(model.record().received, "abcde\nfg");
   EXPECT_EQ(model.record().out_transfers, (std::vector<size_t>{3, 0, 3, 2}));

@@ -38,6 +38,22 @@ TEST(UsbSlowPrinter, A100KiBLabelReachesAPrinterThatTakes10KiBPerSecond) {
   EXPECT_GT(count_requests(run.printers[0], "OUT 0x01 65536 discarded after"), 0u);
 }
 
+// 100 bytes a second is 50 in each of tagpush's 500 ms transfers, less than one 64-byte packet:
+// the printer's rate accrues over the transfers, so it takes a packet about every 0.64 s and the
+// label arrives whole, where a rate counted per transfer would take nothing and fail the write.
+TEST(UsbSlowPrinter, APrinterSlowerThanAPacketPerTransferTakesTheLabel) {
+  std::string content = hundred_kib_label().substr(0, 299) + "\n";
+  TempFile label(content);
+  sim::UsbPrinterSpec slow = printer("K1");
+  slow.out_rate = 100;
+  slow.max_packet_size = 64;
+  sim::RunResult run = tagpush({slow}, {"-f", label.path()});
+  EXPECT_EQ(run.exit_status, 0) << run.out;
+  EXPECT_EQ(run.out, "Sent 300 bytes to printer: Label Printer, Serial=K1\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.printers[0].received, content);
+}
+
 TEST(UsbSlowPrinter, APrinterThatStopsTakingBytesFailsAbout5sAfterItsLastByte) {
   const std::string content = hundred_kib_label();
   TempFile label(content);

@@ -73,6 +73,60 @@ TEST(WifiPasswordEcho, ConnectDecidesOnTheReplyAsSentAndHidesThePasswordInItsByt
   }
 }
 
+// UTF-16 of ASCII or ISO-8859-1 text (a character to a byte), in either byte order.
+std::string utf16(const std::string& latin1, bool big_endian) {
+  std::string out;
+  for (char c : latin1) out += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+  return out;
+}
+
+// What a terminal shows of the output: NUL bytes show as nothing.
+std::string as_seen(std::string out) {
+  std::erase(out, '\0');
+  return out;
+}
+
+// A printer that echoes the script in another encoding than the UTF-8 it was sent in: ISO-8859-1,
+// which would show as "p\ufffdsswort-geheim1", or UTF-16 in either byte order, which a terminal
+// shows as the password itself. The echo gives way to the stand-in in its own encoding and the
+// text around it stays as the printer sent it.
+TEST(WifiPasswordEcho, ConnectHidesThePasswordInEachEncodingOfTheEcho) {
+  const std::string password = "p\xc3\xa4sswort-geheim1";  // pässwort-geheim1
+  const std::string latin1 = "p\xe4sswort-geheim1";
+  const std::string echo_head = "WIFI CONNECTION \"HomeNet\", \"";
+  const std::string stars = "********";
+  struct Case {
+    const char* what;
+    std::string reply;
+    std::string shown;  // the report, after the report line of the send
+  };
+  const Case cases[] = {
+      {"ISO-8859-1", echo_head + latin1 + "\"\r\n+OK=10.0.0.9",
+       "Connected to " + echo_head + stars + "\"\r\n10.0.0.9\n"},
+      {"UTF-16LE", utf16(echo_head + latin1 + "\"", false) + "\r\n+OK=10.0.0.9",
+       "Connected to " + utf16(echo_head, false) + utf16(stars, false) + utf16("\"", false) +
+           "\r\n10.0.0.9\n"},
+      {"UTF-16BE", utf16(echo_head + latin1 + "\"", true) + "\r\n+OK=10.0.0.9",
+       "Connected to " + utf16(echo_head, true) + utf16(stars, true) + utf16("\"", true) +
+           "\r\n10.0.0.9\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tools::ToolDir tools;
+    sim::RunResult result = run_tagpush({wifi_printer("WIFI CONNECTION", c.reply)},
+                                        {"-wifi", "connect", "HomeNet", password}, tools);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, std::string(kSent) + c.shown);
+    const std::string seen = as_seen(result.out);
+    for (const std::string& shown_password :
+         {password, std::string("p\xef\xbf\xbdsswort-geheim1")}) {
+      EXPECT_EQ(seen.find(shown_password), std::string::npos) << "a terminal shows: " << seen;
+    }
+    EXPECT_NE(seen.find(echo_head + stars + "\""), std::string::npos) << seen;
+    EXPECT_EQ(result.printers[0].received, script_for("HomeNet", password));
+  }
+}
+
 TEST(WifiPasswordEcho, AutoconnectHidesTheStoredPasswordInTheReply) {
   const std::string password = "S3cretPass!";
   tools::ToolDir tools;

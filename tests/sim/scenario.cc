@@ -1,8 +1,14 @@
 #include "scenario.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "common/unique_fd.h"
 #include "network_printer_block.h"
 #include "usb_printer_block.h"
 
@@ -36,6 +42,52 @@ std::string block_keywords() {
     names += (names.empty() ? "" : ", ") + std::string(type.keyword);
   }
   return names;
+}
+
+/// What a file that is not a regular file is, in words.
+std::string kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a file of another kind";
+}
+
+ScenarioError unreadable(const std::string& path, int error) {
+  return ScenarioError(path + ": cannot be read: " + std::strerror(error));
+}
+
+ScenarioError too_large(const std::string& path) {
+  return ScenarioError(path + ": is larger than " + std::to_string(kLargestScenario >> 20) +
+                       " MiB, the most a scenario may be");
+}
+
+/// The text of the scenario file at `path`, read only when it is a regular file and only up to
+/// kLargestScenario bytes, so that neither a device that never ends nor a FIFO without a writer
+/// can hold the simulator.
+std::string read_scenario_file(const std::string& path) {
+  // Without waiting for a writer, should it be a FIFO: what it is is known before it is read.
+  tagpush::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file) throw unreadable(path, errno);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) throw unreadable(path, errno);
+  if (!S_ISREG(info.st_mode)) {
+    throw ScenarioError(path + ": is " + kind_of(info.st_mode) +
+                        ", not a regular file; a scenario is a text file");
+  }
+  if (static_cast<unsigned long long>(info.st_size) > kLargestScenario) throw too_large(path);
+  std::string text;
+  char buffer[1 << 14];
+  for (;;) {
+    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw unreadable(path, errno);
+    if (n == 0) return text;
+    // A file that grows while it is read is cut off here too.
+    if (text.size() + static_cast<size_t>(n) > kLargestScenario) throw too_large(path);
+    text.append(buffer, static_cast<size_t>(n));
+  }
 }
 
 }  // namespace
@@ -75,12 +127,9 @@ Scenario parse(std::string_view text) {
 }
 
 Scenario load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScenarioError(path + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string text = read_scenario_file(path);
   try {
-    return parse(text.str());
+    return parse(text);
   } catch (const ScenarioError& error) {
     throw ScenarioError(path + ": " + error.what());
   }

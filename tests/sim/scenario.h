@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,13 @@ struct BlockType {
 /// Parses a scenario. Throws ScenarioError naming the line ("line 12: ...") on a mistake.
 Scenario parse(std::string_view text);
 
-/// Reads and parses the scenario file at `path`; errors name the file and line.
+/// The largest scenario file read; scenarios are short texts.
+inline constexpr size_t kLargestScenario = size_t{1} << 20;
+
+/// Reads and parses the scenario file at `path`; errors name the file and line. The file must be
+/// a regular file (or a link to one) of at most kLargestScenario bytes: anything else (a
+/// directory, a device such as /dev/zero, a FIFO) is refused with what it is, before a byte of it
+/// is read.
 Scenario load(const std::string& path);
 
 }  // namespace sim::scenario

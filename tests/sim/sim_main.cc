@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -18,7 +19,8 @@
 
 namespace {
 
-constexpr int kUsageOrScenarioError = 125;
+// The simulator's own failures: a refused command line or scenario, a help it could not write.
+constexpr int kOwnError = 125;
 constexpr int kCannotRun = 127;
 
 constexpr const char* kUsage =
@@ -63,19 +65,23 @@ void print_report(const sim::scenario::Scenario& scenario, const sim::RunResult&
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
-    std::fputs(kUsage, stdout);
+    // A help that did not reach its reader (a full disk, a closed pipe) is a failure.
+    if (std::fputs(kUsage, stdout) == EOF || std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "tagpush-sim: cannot write the help: %s\n", std::strerror(errno));
+      return kOwnError;
+    }
     return 0;
   }
   if (args.size() < 3 || args[1] != "--") {
     std::fputs(kUsage, stderr);
-    return kUsageOrScenarioError;
+    return kOwnError;
   }
   sim::scenario::Scenario scenario;
   try {
     scenario = sim::scenario::load(args[0]);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tagpush-sim: %s\n", error.what());
-    return kUsageOrScenarioError;
+    return kOwnError;
   }
   NetworkPrinters network;
   try {
@@ -84,7 +90,7 @@ int main(int argc, char** argv) {
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tagpush-sim: %s\n", error.what());
-    return kUsageOrScenarioError;
+    return kOwnError;
   }
   const std::vector<std::string> command(args.begin() + 2, args.end());
   sim::RunOptions options;

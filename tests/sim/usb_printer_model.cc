@@ -33,13 +33,18 @@ bool UsbPrinterModel::accept_write(uint8_t endpoint, size_t size) {
 UsbPrinterModel::OutProgress UsbPrinterModel::out_progress(size_t size,
                                                            Clock::duration waited) const {
   uint64_t taken = size;
-  if (spec_.out_rate != 0) {
-    const auto due = static_cast<uint64_t>(static_cast<double>(spec_.out_rate) *
-                                           std::chrono::duration<double>(waited).count());
-    const uint64_t packet = std::max<uint64_t>(spec_.max_packet_size, 1);
-    if (due < taken) taken = due - due % packet;
-  }
   const uint64_t before = record_.received.size();
+  if (spec_.out_rate != 0) {
+    // What the rate allows over all the time transfers waited, less what was taken already.
+    const double earned = static_cast<double>(spec_.out_rate) *
+                          std::chrono::duration<double>(waited_ + waited).count();
+    const double due = std::max(earned - static_cast<double>(before), 0.0);
+    if (due < static_cast<double>(taken)) {
+      const auto whole = static_cast<uint64_t>(due);
+      const uint64_t packet = std::max<uint64_t>(spec_.max_packet_size, 1);
+      taken = whole - whole % packet;
+    }
+  }
   if (spec_.out_limit)
     taken = std::min(taken, *spec_.out_limit - std::min(before, *spec_.out_limit));
   if (spec_.unplug_after && before + taken >= *spec_.unplug_after) {
@@ -49,7 +54,8 @@ UsbPrinterModel::OutProgress UsbPrinterModel::out_progress(size_t size,
 }
 
 void UsbPrinterModel::end_write(uint8_t endpoint, size_t size, std::string_view bytes, OutEnd end,
-                                Clock::time_point now) {
+                                Clock::time_point now, Clock::duration waited) {
+  waited_ += waited;
   std::string request = "OUT " + endpoint_text(endpoint) + " " + std::to_string(size);
   if (end == OutEnd::kDiscarded) request += " discarded after " + std::to_string(bytes.size());
   if (end == OutEnd::kUnplugged) request += " unplugged after " + std::to_string(bytes.size());
@@ -77,7 +83,7 @@ void UsbPrinterModel::end_write(uint8_t endpoint, size_t size, std::string_view 
 
 bool UsbPrinterModel::write(uint8_t endpoint, std::string_view bytes, Clock::time_point now) {
   if (!accept_write(endpoint, bytes.size())) return false;
-  end_write(endpoint, bytes.size(), bytes, OutEnd::kWhole, now);
+  end_write(endpoint, bytes.size(), bytes, OutEnd::kWhole, now, Clock::duration::zero());
   return true;
 }
 

@@ -63,13 +63,17 @@ class UsbPrinterModel {
 
   /// What the printer has taken of an OUT transfer of `size` bytes that has waited `waited`: all
   /// of it at once, unless the printer is slow (`out_rate`, whole packets), stops taking data
-  /// (`out_limit`) or is unplugged on the way (`unplug_after`).
+  /// (`out_limit`) or is unplugged on the way (`unplug_after`). A slow printer's rate accrues over
+  /// the time every transfer waited, this one and the earlier ones together: in all it has taken
+  /// at most `out_rate` bytes for each second of it, so that a rate below a packet per transfer
+  /// still takes a packet now and then.
   OutProgress out_progress(size_t size, Clock::duration waited) const;
 
-  /// An OUT transfer of `size` bytes to `endpoint` ends having brought `bytes`, for the reason
-  /// `end`. A command that completes a reply rule schedules that reply from `now` on.
+  /// An OUT transfer of `size` bytes to `endpoint` ends having brought `bytes` after waiting
+  /// `waited` from its submission, for the reason `end`. A command that completes a reply rule
+  /// schedules that reply from `now` on.
   void end_write(uint8_t endpoint, size_t size, std::string_view bytes, OutEnd end,
-                 Clock::time_point now);
+                 Clock::time_point now, Clock::duration waited);
 
   /// An OUT transfer of `bytes` to `endpoint`, taken whole at once; false when the endpoint
   /// stalls.
@@ -109,6 +113,7 @@ class UsbPrinterModel {
   std::string command_;  ///< bytes received since the last answer
   std::deque<Item> queue_;
   Clock::time_point head_due_{};  ///< when the first item of `queue_` may be delivered
+  Clock::duration waited_{};      ///< how long the OUT transfers that ended waited, in all
   bool unplugged_ = false;
   bool called_ = false;  ///< the spec's call has run
 };

@@ -291,7 +291,8 @@ bool UsbfsHandler::settle_write(std::vector<Urb>::iterator it, bool discarding) 
   const usbdevfs_urb& u = urb_of(it->urb);
   const auto size = static_cast<size_t>(u.buffer_length);
   const auto now = UsbPrinterModel::Clock::now();
-  const UsbPrinterModel::OutProgress progress = model_.out_progress(size, now - it->submitted);
+  const auto waited = now - it->submitted;
+  const UsbPrinterModel::OutProgress progress = model_.out_progress(size, waited);
   End end = End::kWhole;
   int status = 0;
   if (progress.unplugs) {
@@ -308,7 +309,7 @@ bool UsbfsHandler::settle_write(std::vector<Urb>::iterator it, bool discarding) 
   if (it->buffer != nullptr) {
     bytes = {reinterpret_cast<const char*>(it->buffer->data), progress.taken};
   }
-  model_.end_write(static_cast<uint8_t>(u.endpoint), size, bytes, end, now);
+  model_.end_write(static_cast<uint8_t>(u.endpoint), size, bytes, end, now, waited);
   finish(*it, status, static_cast<int>(progress.taken));
   pending_writes_.erase(it);
   if (end == End::kUnplugged) unplug();

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -203,6 +204,28 @@ TEST(Process, AProgramStartsWithSigpipeAtItsDefault) {
   ASSERT_EQ(outcome.output.rfind("SigIgn:", 0), 0u) << outcome.output;
   unsigned long long ignored = std::stoull(outcome.output.substr(7), nullptr, 16);
   EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << outcome.output;
+}
+
+// A program leads a process group of its own, so that ending the group ends what it started; and
+// it has SIGTTIN and SIGTTOU blocked, so that outside the terminal's foreground group a read of
+// the terminal fails instead of stopping it. The signal mask is otherwise the one before.
+TEST(Process, AProgramLeadsAProcessGroupOfItsOwn) {
+  Outcome stat = run("cat", {"/proc/self/stat"}, StandardError::kDiscard);
+  long pid = 0, group = 0;
+  ASSERT_EQ(std::sscanf(stat.output.c_str(), "%ld (cat) %*c %*d %ld", &pid, &group), 2)
+      << stat.output;
+  EXPECT_EQ(group, pid);
+  EXPECT_NE(group, static_cast<long>(::getpgrp()));
+
+  Outcome status = run("grep", {"^SigBlk:", "/proc/self/status"}, StandardError::kDiscard);
+  ASSERT_EQ(status.output.rfind("SigBlk:", 0), 0u) << status.output;
+  const unsigned long long blocked = std::stoull(status.output.substr(7), nullptr, 16);
+  sigset_t own;
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &own), 0);
+  for (int signal = 1; signal < 32; ++signal) {
+    const bool expected = signal == SIGTTIN || signal == SIGTTOU || sigismember(&own, signal) == 1;
+    EXPECT_EQ((blocked >> (signal - 1)) & 1, expected ? 1u : 0u) << "signal " << signal;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -60,6 +61,22 @@ TEST(TextUtf8, CharacterSplitAcrossPiecesDecodesWholeOnceJoined) {
   std::string first = "caf\xC3", second = "\xA9!";
   EXPECT_EQ(decode_utf8_replacing(first + second), "caf\xC3\xA9!");
   EXPECT_EQ(decode_utf8_replacing(first), "caf" + kReplacement);
+}
+
+TEST(TextUtf8, CodePointsOfValidTextOnly) {
+  const std::pair<std::string, std::optional<std::u32string>> cases[] = {
+      {"", U""},
+      {std::string("a\0b", 3), std::u32string(U"a\0b", 3)},
+      {"p\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",
+       U"p\u00E4 \u20AC \U0001F600 \U0010FFFF"},
+      {"p\xE4ss", std::nullopt},       // ISO-8859-1
+      {"\xC0\x80", std::nullopt},      // an overlong NUL
+      {"\xED\xA0\x80", std::nullopt},  // a surrogate
+      {"caf\xC3", std::nullopt},       // cut off
+  };
+  for (const auto& [bytes, code_points_of] : cases) {
+    EXPECT_EQ(code_points(bytes), code_points_of) << bytes;
+  }
 }
 
 struct Utf16Case {

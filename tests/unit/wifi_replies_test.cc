@@ -9,6 +9,8 @@
 namespace tagpush::wifi {
 namespace {
 
+using namespace std::string_literals;
+
 TEST(WifiReplies, ConnectionReport) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {"+OK=192.168.1.50\r\nWIRESET", "Connected to 192.168.1.50\r\n"},
@@ -30,6 +32,8 @@ TEST(WifiReplies, ConnectionReport) {
 // trimming), and where the marker removals would cut it apart or join it from pieces. Whether
 // the printer got an address is decided on the reply as sent, whatever the password.
 TEST(WifiReplies, ConnectionReportHidesThePassword) {
+  const std::string stars_le = "*\0*\0*\0*\0*\0*\0*\0*\0"s;
+  const std::string stars_be = "\0*\0*\0*\0*\0*\0*\0*\0*"s;
   const std::tuple<std::string, std::string, std::optional<std::string>> cases[] = {
       {"pw1", "WIFI \"pw1\", pw1+OK=10.0.0.9", "Connected to WIFI \"********\", ********10.0.0.9"},
       {"ab+OK=cd", "echo ab+OK=cd +OK=10.0.0.9", "Connected to echo ******** 10.0.0.9"},
@@ -50,6 +54,15 @@ TEST(WifiReplies, ConnectionReportHidesThePassword) {
       {"x", "+OK=0.0.0.0 x", std::nullopt},
       {"10.0.0.0.0", "+OK=10.0.0.0.0", std::nullopt},
       {"0", "+OK=10.0.0.9", "Connected to 1********.********.********.9"},
+      // Echoed in another encoding: ISO-8859-1 (hidden before its byte turns into U+FFFD, and
+      // before trimming), UTF-16 (given the stand-in in UTF-16), or UTF-16 that a marker splits.
+      {"p\xc3\xa4sswort-geheim1", "+OK=p\xe4sswort-geheim1 10.0.0.9",
+       "Connected to ******** 10.0.0.9"},
+      {"p\xc3\xa4ss ", "10.0.0.9 p\xe4ss ", "Connected to 10.0.0.9 ********"},
+      {"pw", "10.0.0.9 p\0w\0"s, "Connected to 10.0.0.9 " + stars_le},
+      {"pw", "\0p\0w 10.0.0.9"s, "Connected to " + stars_be + " 10.0.0.9"},
+      {"pw", "p\0+OK=w\0 10.0.0.9"s, "Connected to " + stars_le + " 10.0.0.9"},
+      {"0", "+OK=0.0.0.0\0"s, std::nullopt},
   };
   for (const auto& [password, reply, report] : cases) {
     EXPECT_EQ(connection_report(reply, password), report) << reply;
