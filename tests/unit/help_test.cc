@@ -9,7 +9,7 @@ namespace tagpush::cli {
 namespace {
 
 TEST(Help, ScreenMatchesTheGoldenFileByteForByte) {
-  EXPECT_EQ(help_screen(), read_file(std::string(TAGPUSH_GOLDEN_DIR) + "/help.txt"));
+  EXPECT_EQ(help_screen(), read_file(TAGPUSH_GOLDEN_DIR "/help.txt"));
 }
 
 TEST(Help, UsageLine) {
