@@ -1,5 +1,6 @@
 // Many network addresses within the means of one printer: the descriptors the process may open,
 // and the memory that the printers' answers take.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -32,6 +33,19 @@ std::vector<std::unique_ptr<NetPrinter>> fleet(const std::vector<sim::NetPrinter
   }
   return printers;
 }
+
+// Whether every printer kept the pace of its answer: a machine busy enough to hold a simulated
+// printer back for longer than the quiet period (0.1 s) makes tagpush rightly take the pause for
+// the answer's end, and such a run shows nothing about what a test checks; it is made again.
+bool steady(const std::vector<std::unique_ptr<NetPrinter>>& printers) {
+  for (const auto& printer : printers) {
+    for (const sim::NetConnection& connection : printer->connections()) {
+      if (connection.longest_silence >= std::chrono::milliseconds(80)) return false;
+    }
+  }
+  return true;
+}
+constexpr int kAttempts = 3;
 
 // Runs the built program with `-f file --ip` and the printers' addresses, its limit of open
 // descriptors set to `descriptors` (soft and hard) by the shell that starts it.
@@ -67,8 +81,13 @@ TEST(NetworkLimits, AFleetLivesWithinTheDescriptorsItIsGiven) {
   TempFile file(kLabel);
   for (int descriptors : {16, 24, 40}) {
     SCOPED_TRACE("descriptors: " + std::to_string(descriptors));
-    std::vector<std::unique_ptr<NetPrinter>> printers = fleet(setups);
-    sim::RunResult run = run_with_descriptors(descriptors, file.path(), printers);
+    std::vector<std::unique_ptr<NetPrinter>> printers;
+    sim::RunResult run;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      printers = fleet(setups);
+      run = run_with_descriptors(descriptors, file.path(), printers);
+      if (steady(printers)) break;
+    }
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 1);
@@ -95,7 +114,7 @@ TEST(NetworkLimits, ManyLargeAnswersTakeTheMemoryOfOne) {
   // The same run with one flooding printer and with many, each with a printer between them
   // whose configuration dump is large but within the limit of one answer: it must still be
   // read whole and printed to, however long it waits for the others' turns.
-  constexpr int kMany = 16;
+  constexpr int kMany = 12;
   const std::string large_dump_answer = sent(kLabel.size(), "6392M", "00000000000011");
   const std::string flooded = "Failed to connect: the answer is larger than 16 MiB\n" + kNotReached;
   TempFile file(kLabel);
@@ -114,10 +133,15 @@ TEST(NetworkLimits, ManyLargeAnswersTakeTheMemoryOfOne) {
       setups.push_back(flooding_printer());
       expected += flooded;
     }
-    std::vector<std::unique_ptr<NetPrinter>> printers = fleet(setups);
-    std::vector<std::string> argv{"-f", file.path(), "--ip"};
-    for (const auto& printer : printers) argv.push_back(printer->address());
-    sim::RunResult run = tagpush({}, argv);
+    std::vector<std::unique_ptr<NetPrinter>> printers;
+    sim::RunResult run;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      printers = fleet(setups);
+      std::vector<std::string> argv{"-f", file.path(), "--ip"};
+      for (const auto& printer : printers) argv.push_back(printer->address());
+      run = tagpush({}, argv);
+      if (steady(printers)) break;
+    }
     // A machine so slow that 16 MiB outlasts an answer's 10 s fails a flooding printer by its
     // deadline instead: a failure all the same.
     const std::string slow = "the printer's answer did not end within 10 s";

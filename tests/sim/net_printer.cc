@@ -365,7 +365,8 @@ bool NetPrinter::play(int fd, size_t index, const NetAnswer& answer,
 }
 
 // Sends `bytes` bytes of filler; false when the client has gone or the printer stopped. Only
-// the silence before it is noted: a wait for the client to take more is not the printer's.
+// the silence before it is noted, and its end is the last data: a wait for the client to take
+// more is not the printer's silence.
 bool NetPrinter::flood(int fd, size_t index, size_t bytes,
                        std::chrono::steady_clock::time_point& last_data) {
   static const std::string kFiller(65536, 'F');
@@ -383,6 +384,7 @@ bool NetPrinter::flood(int fd, size_t index, size_t bytes,
       return false;  // the client has gone
     }
   }
+  last_data = std::chrono::steady_clock::now();
   return true;
 }
 

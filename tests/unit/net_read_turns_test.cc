@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -51,25 +52,22 @@ TEST(NetReadTurns, AFloodingPeerTakesOneTurnAndTheOthersAreServedMeanwhile) {
   quick.peer.reset();  // the answer ends with the close
 
   const auto start = std::chrono::steady_clock::now();
-  Exchange flood(TcpSocket(std::move(flooding.ours)), kExchangeDeadline, start);
+  std::optional<Exchange> flood(std::in_place, TcpSocket(std::move(flooding.ours)),
+                                kExchangeDeadline, start);
   Exchange served(TcpSocket(std::move(quick.ours)), kExchangeDeadline, start);
-  Exchange* const both[] = {&flood, &served};
+  Exchange* const both[] = {&*flood, &served};
   // Both are readable from the start, so one turn steps both.
   step_when_ready(both);
   EXPECT_TRUE(served.done());
   ASSERT_TRUE(served.answer().has_value()) << served.failure();
   EXPECT_EQ(*served.answer(), answer);
-  EXPECT_FALSE(flood.done());
-  // One turn when it was made (it reads at once) and one in the loop.
-  EXPECT_LE(flood.held(), 2 * (kReadTurn + kLargestReceive)) << "a turn read on past its share";
-  // Turn by turn, the flood still ends at the largest answer.
-  while (!flood.done()) step_when_ready(both);
+  EXPECT_FALSE(flood->done());
+  // One turn when it was made (it reads at once) and one in the loop. (That the turns still end
+  // an answer past the largest, and join one up to it whole, the exchange's own tests show.)
+  EXPECT_LE(flood->held(), 2 * (kReadTurn + kLargestReceive)) << "a turn read on past its share";
   stop = true;
-  flooding.peer.reset();
+  flood.reset();  // its connection closed, the flooding thread's send fails
   flooder.join();
-  EXPECT_FALSE(flood.answer().has_value());
-  const std::string slow = "the printer's answer did not end within 10 s";
-  if (flood.failure() != slow) EXPECT_EQ(flood.failure(), "the answer is larger than 16 MiB");
 }
 
 }  // namespace
