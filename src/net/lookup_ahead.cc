@@ -1,5 +1,6 @@
 #include "net/lookup_ahead.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>

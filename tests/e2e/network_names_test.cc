@@ -4,8 +4,11 @@
 // test lays out.
 #include <netdb.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +54,9 @@ class Scratch {
   /// `names` (one "NAME ANSWER [await=PATH]" line each, in the order of the lookups).
   sim::RunResult run(const std::vector<std::string>& addresses, const std::string& names) const {
     write("names", names);
+    // What an earlier attempt left.
+    std::filesystem::remove(path("names.log"));
+    std::filesystem::remove(path("released"));
     std::vector<std::string> argv{TAGPUSH_BINARY, "-f", path("label.zpl"), "--ip"};
     argv.insert(argv.end(), addresses.begin(), addresses.end());
     return sim::run(
@@ -63,6 +69,19 @@ class Scratch {
  private:
   std::string dir_;
 };
+
+// Whether every printer kept the pace of its answer: a machine busy enough to hold a simulated
+// printer back for longer than the quiet period (0.1 s) makes tagpush rightly take the pause for
+// the answer's end, and such a run shows nothing about what a test checks; it is made again.
+bool steady(std::initializer_list<NetPrinter*> printers) {
+  for (NetPrinter* printer : printers) {
+    for (const sim::NetConnection& connection : printer->connections()) {
+      if (connection.longest_silence >= std::chrono::milliseconds(80)) return false;
+    }
+  }
+  return true;
+}
+constexpr int kAttempts = 3;
 
 std::string sent_label(const std::string& serial) {
   return sent(kLabel.size(), "Unknown", serial);
@@ -110,29 +129,33 @@ TEST(NetworkNames, TheLabelGoesWhereThePrinterWasIdentified) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    NetPrinter a({.serial = sim::answer_and_wait("SERIAL = 1W\r\n")});
-    NetPrinter b({.serial = sim::answer_and_wait("SERIAL = 2W\r\n")});
-    NetPrinter c({.serial = sim::answer_and_wait("SERIAL = 3W\r\n")});
-    auto put_in = [&](std::string text) {
-      for (auto [mark, printer] : {std::pair{"{a}", &a}, {"{b}", &b}, {"{c}", &c}}) {
-        for (size_t at; (at = text.find(mark)) != std::string::npos;) {
-          text.replace(at, 3, printer->address());
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+      NetPrinter a({.serial = sim::answer_and_wait("SERIAL = 1W\r\n")});
+      NetPrinter b({.serial = sim::answer_and_wait("SERIAL = 2W\r\n")});
+      NetPrinter c({.serial = sim::answer_and_wait("SERIAL = 3W\r\n")});
+      auto put_in = [&](std::string text) {
+        for (auto [mark, printer] : {std::pair{"{a}", &a}, {"{b}", &b}, {"{c}", &c}}) {
+          for (size_t at; (at = text.find(mark)) != std::string::npos;) {
+            text.replace(at, 3, printer->address());
+          }
+        }
+        return text;
+      };
+      std::vector<std::string> addresses;
+      for (const std::string& address : test.addresses) addresses.push_back(put_in(address));
+      Scratch scratch;
+      sim::RunResult run = scratch.run(addresses, put_in(test.names));
+      if (!steady({&a, &b, &c}) && attempt < kAttempts) continue;
+      EXPECT_EQ(run.out, test.out);
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.exit_status, 0);
+      for (auto [printer, expected] : {std::pair{&a, &test.a}, {&b, &test.b}, {&c, &test.c}}) {
+        EXPECT_EQ(received(*printer), *expected) << printer->address();
+        for (const sim::NetConnection& connection : printer->connections()) {
+          EXPECT_EQ(connection.open_before, 0u) << printer->address() << " met two connections";
         }
       }
-      return text;
-    };
-    std::vector<std::string> addresses;
-    for (const std::string& address : test.addresses) addresses.push_back(put_in(address));
-    Scratch scratch;
-    sim::RunResult run = scratch.run(addresses, put_in(test.names));
-    EXPECT_EQ(run.out, test.out);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 0);
-    for (auto [printer, expected] : {std::pair{&a, &test.a}, {&b, &test.b}, {&c, &test.c}}) {
-      EXPECT_EQ(received(*printer), *expected) << printer->address();
-      for (const sim::NetConnection& connection : printer->connections()) {
-        EXPECT_EQ(connection.open_before, 0u) << printer->address() << " met two connections";
-      }
+      break;
     }
   }
 }
@@ -145,16 +168,24 @@ TEST(NetworkNames, TheFirstPrintDoesNotWaitForALaterName) {
   const std::string released = scratch.path("released");
   const sim::NetStep release{sim::NetStep::Kind::kCall, "", 0, 0,
                              [&] { scratch.write("released", ""); }};
-  NetPrinter first({.serial = sim::answer_and_close("SERIAL = 1W\r\n"), .print = {{release}}});
-  NetPrinter slow({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
-  NetPrinter last({.serial = sim::answer_and_close("SERIAL = 3W\r\n")});
-  sim::RunResult run = scratch.run({first.address(), "slow.test", last.address()},
-                                   "slow.test " + slow.address() + " await=" + released + "\n");
+  std::unique_ptr<NetPrinter> first, slow, last;
+  sim::RunResult run;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    first = std::make_unique<NetPrinter>(sim::NetPrinterSpec{
+        .serial = sim::answer_and_close("SERIAL = 1W\r\n"), .print = {{release}}});
+    slow = std::make_unique<NetPrinter>(
+        sim::NetPrinterSpec{.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
+    last = std::make_unique<NetPrinter>(
+        sim::NetPrinterSpec{.serial = sim::answer_and_close("SERIAL = 3W\r\n")});
+    run = scratch.run({first->address(), "slow.test", last->address()},
+                      "slow.test " + slow->address() + " await=" + released + "\n");
+    if (steady({first.get(), slow.get(), last.get()})) break;
+  }
   EXPECT_EQ(run.out, sent_label("1W") + sent_label("2W") + sent_label("3W"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(scratch.lookups(), "slow.test " + slow.address() + " released\n");
-  for (NetPrinter* printer : {&first, &slow, &last}) {
+  EXPECT_EQ(scratch.lookups(), "slow.test " + slow->address() + " released\n");
+  for (NetPrinter* printer : {first.get(), slow.get(), last.get()}) {
     EXPECT_EQ(received(*printer), (std::vector<std::string>{kSerialLine, kLabel}));
   }
 }
@@ -162,11 +193,14 @@ TEST(NetworkNames, TheFirstPrintDoesNotWaitForALaterName) {
 TEST(NetworkNames, ANameThatDoesNotResolveKeepsItsPlace) {
   // Looked up as it comes within reach, a name that does not resolve still gets its lines in
   // its place, and the addresses around it are served.
-  NetPrinter first({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
-  NetPrinter last({.serial = sim::answer_and_close("SERIAL = 3W\r\n")});
   Scratch scratch;
-  sim::RunResult run =
-      scratch.run({first.address(), "gone.test", last.address()}, "gone.test none\n");
+  sim::RunResult run;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    NetPrinter first({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
+    NetPrinter last({.serial = sim::answer_and_close("SERIAL = 3W\r\n")});
+    run = scratch.run({first.address(), "gone.test", last.address()}, "gone.test none\n");
+    if (steady({&first, &last})) break;
+  }
   EXPECT_EQ(run.out, sent_label("1W") + "Failed to connect: " + ::gai_strerror(EAI_NONAME) +
                          "\nCould not connect to IP\n" + sent_label("3W"));
   EXPECT_EQ(run.exit_status, 1);
