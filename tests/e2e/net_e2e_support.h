@@ -26,6 +26,9 @@ inline sim::NetStep reset() {
 inline sim::NetStep take(size_t bytes, int over_ms = 0) {
   return {sim::NetStep::Kind::kTake, "", over_ms, bytes};
 }
+inline sim::NetStep flood(size_t bytes) {
+  return {sim::NetStep::Kind::kFlood, "", 0, bytes};
+}
 }  // namespace net_steps
 
 /// The line of a failed exchange, with the system's text for `error`.

@@ -356,8 +356,35 @@ bool NetPrinter::play(int fd, size_t index, const NetAnswer& answer,
       case NetStep::Kind::kHalfClose:
         if (::shutdown(fd, SHUT_WR) < 0 && errno != ENOTCONN) fail("shutdown");
         break;
+      case NetStep::Kind::kFlood:
+        if (!flood(fd, index, step.bytes, last_data)) return false;
+        break;
     }
   }
+  return true;
+}
+
+// Sends `bytes` bytes of filler; false when the client has gone or the printer stopped. Only
+// the silence before it is noted, and its end is the last data: a wait for the client to take
+// more is not the printer's silence.
+bool NetPrinter::flood(int fd, size_t index, size_t bytes,
+                       std::chrono::steady_clock::time_point& last_data) {
+  static const std::string kFiller(65536, 'F');
+  const auto now = std::chrono::steady_clock::now();
+  note_silence(index, now - last_data);
+  last_data = now;
+  size_t done = 0;
+  while (done < bytes) {
+    ssize_t sent = ::send(fd, kFiller.data(), std::min(kFiller.size(), bytes - done), MSG_NOSIGNAL);
+    if (sent > 0) {
+      done += static_cast<size_t>(sent);
+    } else if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (wait_stop(fd, POLLOUT, -1)) return false;
+    } else {
+      return false;  // the client has gone
+    }
+  }
+  last_data = std::chrono::steady_clock::now();
   return true;
 }
 

@@ -47,6 +47,9 @@ struct NetStep {
     kAcknowledge,
     /// Close the printer's sending side (its end of stream), and read on.
     kHalfClose,
+    /// Send `bytes` bytes of filler as fast as the client takes them (fewer when it closes or
+    /// resets first), never held whole here: an answer too large for any client.
+    kFlood,
   };
   Kind kind = Kind::kData;
   std::string data;
@@ -158,6 +161,7 @@ class NetPrinter {
             std::chrono::steady_clock::time_point accepted, bool& reset);
   void note_silence(size_t index, std::chrono::steady_clock::duration silence);
   bool take(int fd, size_t index, const NetStep& step);
+  bool flood(int fd, size_t index, size_t bytes, std::chrono::steady_clock::time_point& last_data);
   bool take_through(int fd, size_t index, const std::string& marker);
   bool wait_stop(int fd, short events, int ms);
   void append_received(size_t index, const char* data, size_t size);
