@@ -77,4 +77,7 @@ if(TARGET tagpush-sim)
   file(GLOB tagpush_example_scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.scenario)
   install(FILES ${tagpush_example_scenarios} ${PROJECT_SOURCE_DIR}/examples/sample-label.zpl
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tagpush-sim/examples COMPONENT sim)
+  # A print script that checks the printers' status afterwards, to try under the scenarios.
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/print-and-check-status
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tagpush-sim/examples COMPONENT sim)
 endif()

@@ -86,7 +86,8 @@ check() {
     if [ -z "$component" ]; then
       printf '%s\n' ${sim_debug:+"$sim_debug"} "$prefix/bin/tagpush-sim" "$prefix/share/man/man1/tagpush-sim.1.gz" \
         "$prefix/share/doc/tagpush-sim/changelog.gz" "$prefix/share/doc/tagpush-sim/copyright" \
-        "$prefix/share/doc/tagpush-sim/examples/sample-label.zpl"
+        "$prefix/share/doc/tagpush-sim/examples/sample-label.zpl" \
+        "$prefix/share/doc/tagpush-sim/examples/print-and-check-status"
       for scenario in "$examples"/*.scenario; do
         echo "$prefix/share/doc/tagpush-sim/examples/$(basename "$scenario")"
       done
@@ -122,6 +123,7 @@ check() {
   [ -z "$left" ] || fail "the undo left: $left"
 }
 # Undoes the last install, from its manifest (paths without DESTDIR), in the README's build folder.
+# shellcheck disable=SC2016 # expanded by the shell that runs it
 undo='while IFS= read -r f || [ -n "$f" ]; do rm -f -- "$DESTDIR$f"; done < build-release/install_manifest.txt'
 ln -s "$(realpath "$build")" "$work/build-release"
 

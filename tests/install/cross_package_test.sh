@@ -4,11 +4,12 @@
 # that dpkg-shlibdeps found among that architecture's libraries, binaries that are stripped ELFs of
 # that machine with that machine's dynamic loader and that hold no path of the machine that built
 # them; lintian and hardening-check pass. tagpush prints the help screen, and the simulator, as
-# installed, runs the shipped examples against it and reports what the printer received (under
-# qemu-user when ARCH is not this machine's). SOURCE is a folder that holds both packages, or a
-# build folder whose CPack configuration makes them (with CPACK) in a temporary folder.
-# TARGET_EXTRA is the folder of the target's umockdev preload (scripts/target-umockdev), for a
-# foreign ARCH; empty for this machine's. Nothing is installed on this machine.
+# installed, runs the shipped examples (the example print script among them) against it and
+# reports what the printer received, under qemu-user when ARCH is not this machine's. SOURCE is a
+# folder that holds both packages, or a build folder whose CPack configuration makes them (with
+# CPACK) in a temporary folder. TARGET_EXTRA is the folder of the target's umockdev preload
+# (scripts/target-umockdev), for a foreign ARCH; empty for this machine's. Nothing is installed on
+# this machine.
 # Usage: cross_package_test.sh ARCH GOLDEN_HELP SOURCE TARGET_EXTRA [CPACK]
 set -euo pipefail
 arch=$1
@@ -104,7 +105,8 @@ simulate "$work/stdout" "$work/stderr" "$scenario" -- "$work/missing" -h
   fail "a missing command: $(cat "$work/stderr")"
 simulate "$work/stdout" "$work/stderr" "$scenario" -- "$binary" -h
 if "$binary" -h >/dev/null 2>&1; then
-  [ "$status" -eq 0 ] && cmp -s "$work/stdout" "$golden" || fail "tagpush -h under the simulator: $status: $(cat "$work/stderr")"
+  [ "$status" -eq 0 ] && cmp -s "$work/stdout" "$golden" ||
+    fail "tagpush -h under the simulator: $status: $(cat "$work/stderr")"
 else
   [ "$status" -eq 127 ] && [ "$(cat "$work/stderr")" = "tagpush-sim: cannot start $binary: Exec format error" ] ||
     fail "tagpush started directly, where this machine cannot run it: $status: $(cat "$work/stdout" "$work/stderr")"
@@ -115,7 +117,8 @@ fi
 if [ ${#run[@]} -ne 0 ]; then
   triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH -a"$arch" 2>/dev/null)
   [ -f "$extra/usr/lib/$triplet/libumockdev-preload.so.0" ] || fail "no target preload in '$extra'"
-  export TAGPUSH_SIM_EMULATOR="$(command -v "$qemu")|-E|LD_LIBRARY_PATH=$extra/usr/lib/$triplet"
+  emulator=$(command -v "$qemu") || fail "no $qemu"
+  export TAGPUSH_SIM_EMULATOR="$emulator|-E|LD_LIBRARY_PATH=$extra/usr/lib/$triplet"
 fi
 label=$examples/sample-label.zpl
 size=$(($(stat -c %s "$label")))
@@ -139,6 +142,21 @@ simulate "$work/stdout" "$work/report" demo-network.scenario -- "$binary" -f sam
 [ "$status" -eq 0 ] || fail "the network example gave status $status: $(cat "$work/stdout" "$work/report")"
 grep -qF "Serial=K4817R000777W" "$work/stdout" || fail "tagpush printed: $(cat "$work/stdout")"
 grep -qF "connection 2: received $size bytes:" "$work/report" || fail "the report: $(cat "$work/report")"
+
+# The example print script, as installed, against the installed tagpush (through the emulator
+# where this machine needs it: the script's shell is this machine's).
+tagpush=$binary
+if [ ${#run[@]} -ne 0 ]; then
+  tagpush=$work/tagpush-through-emulator
+  printf '#!/bin/sh\nexec %s -E LD_LIBRARY_PATH=%s "%s" "$@"\n' "$qemu" "$extra/usr/lib/$triplet" "$binary" >"$tagpush"
+  chmod +x "$tagpush"
+fi
+simulate "$work/stdout" "$work/report" demo-usb.scenario -- /usr/bin/env TAGPUSH="$tagpush" ./print-and-check-status \
+  -f sample-label.zpl
+[ "$status" -eq 0 ] || fail "the example script gave status $status: $(cat "$work/stdout" "$work/report")"
+[ "$(tail -1 "$work/stdout")" = "KV-4817R Label Printer, Serial=K4817R000123W: ready" ] ||
+  fail "the example script printed: $(cat "$work/stdout")"
+grep -qxF '    ~HS\n' "$work/report" || fail "the example script did not ask: $(cat "$work/report")"
 
 # Debian's checks, as on this machine's packages (lintian_test.sh): lintian finds no error or
 # warning, and hardening-check finds every protection it can read for that machine (it knows only
