@@ -32,6 +32,9 @@ int open_as(const char* path, int flags, int target) {
 /// return.
 int become_program(const char* program, char* const* argv, char* const* envp,
                    const StartPlan& plan) {
+  // A disposition of SIG_IGN is inherited through exec: the defaults are set explicitly, so that
+  // the program's start does not depend on this process's own (a suite started in the background
+  // by a shell ignores SIGINT, for one).
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = SIG_DFL;
