@@ -34,14 +34,14 @@ add_custom_target(tagpush_gzipped_files ALL DEPENDS ${tagpush_gzipped})
 # component COMPONENT, whose documentation folder is share/doc/PACKAGE.
 function(tagpush_install_program program component package)
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
-  # A stripped package (CPACK_STRIP_FILES) also drops the sections that Debian's dh_strip drops:
-  # the compiler's version notes.
+  # Installed stripped, its debugging information kept apart unless strip was asked for
+  # (install_stripped.cmake).
   install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
-                      COMMAND_ERROR_IS_FATAL ANY)
-    endif()
+    set(tagpush_program \"${CMAKE_INSTALL_BINDIR}/${program}\")
+    set(tagpush_strip \"${CMAKE_STRIP}\")
+    set(tagpush_objcopy \"${CMAKE_OBJCOPY}\")
+    set(tagpush_readelf \"${CMAKE_READELF}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/install_stripped.cmake\")
   " COMPONENT ${component})
   install(FILES ${PROJECT_BINARY_DIR}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           COMPONENT ${component})
@@ -76,5 +76,8 @@ if(TARGET tagpush-sim)
   tagpush_install_program(tagpush-sim sim tagpush-sim)
   file(GLOB tagpush_example_scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.scenario)
   install(FILES ${tagpush_example_scenarios} ${PROJECT_SOURCE_DIR}/examples/sample-label.zpl
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tagpush-sim/examples COMPONENT sim)
+  # A print script that checks the printers' status afterwards, to try under the scenarios.
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/print-and-check-status
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tagpush-sim/examples COMPONENT sim)
 endif()

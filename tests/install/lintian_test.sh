@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Debian's checks on the packages that `cpack -G DEB` builds: lintian finds no error and no
 # warning in any of them, and every informational tag it shows is one of those kept below, each
-# for its reason. Then hardening-check (devscripts) finds every protection in each packaged binary.
+# for its reason; it leaves nothing in the caller's TMPDIR. Then hardening-check (devscripts)
+# finds every protection in each packaged binary.
 # Usage: lintian_test.sh BUILD_DIR [CPACK]
 set -euo pipefail
 build=$(realpath "$1")
@@ -21,12 +22,12 @@ declare -A kept=(
   [hardening-no-fortify-functions]=1
 )
 
-root=()
-# lintian refuses to run as root unless told; it only reads the packages here.
-[ "$(id -u)" -ne 0 ] || root=(--allow-root)
-# No user or site configuration, no overrides: the verdict is lintian's own.
-HOME=$work lintian --no-cfg --no-override "${root[@]}" --display-info --tag-display-limit 0 \
-  --fail-on none "${debs[@]}" >"$work/lintian" 2>&1 || fail "lintian failed: $(cat "$work/lintian")"
+# Run as if the system's temporary folder were a folder of the test's: lintian leaves nothing there.
+mkdir "$work/system-tmp"
+TMPDIR=$work/system-tmp run_lintian "$work/lintian" --display-info --tag-display-limit 0 "${debs[@]}" ||
+  fail "lintian failed: $(cat "$work/lintian")"
+left=$(find "$work/system-tmp" -mindepth 1)
+[ -z "$left" ] || fail "lintian left in TMPDIR: $left"
 bad=$(grep -E '^[EW]: ' "$work/lintian" || true)
 [ -z "$bad" ] || fail "lintian reports:"$'\n'"$bad"
 while read -r line; do

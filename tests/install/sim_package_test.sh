@@ -21,7 +21,7 @@ files=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort)
 doc=./usr/share/doc/tagpush-sim
 expected=$({
   printf '%s\n' ./usr/bin/tagpush-sim ./usr/share/man/man1/tagpush-sim.1.gz $doc/copyright \
-    $doc/changelog.gz $doc/examples/sample-label.zpl
+    $doc/changelog.gz $doc/examples/sample-label.zpl $doc/examples/print-and-check-status
   for scenario in "$here"/../../examples/*.scenario; do echo "$doc/examples/$(basename "$scenario")"; done
 } | sort)
 [ "$files" = "$expected" ] || fail "the package holds:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected"

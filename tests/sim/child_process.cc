@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,9 +10,9 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "common/spawn_handles.h"
 #include "common/system_text.h"
 #include "common/unique_fd.h"
+#include "program_start.h"
 #include "target_emulator.h"
 
 extern char** environ;
@@ -125,7 +124,7 @@ std::map<std::string, std::string> environment_with(
 ChildResult run_child(const std::vector<std::string>& argv,
                       const std::map<std::string, std::string>& env, const ChildOptions& options) {
   if (argv.empty()) throw std::runtime_error("no command to run");
-  // posix_spawnp would search this process's PATH: look the name up in the child's instead.
+  // The child's PATH, not this process's, tells where a bare name is.
   std::string program = argv[0];
   if (program.find('/') == std::string::npos) {
     std::string found;
@@ -150,6 +149,7 @@ ChildResult run_child(const std::vector<std::string>& argv,
   std::vector<std::string> args = argv;
   std::map<std::string, std::string> child_env = env;
   program = emulate_if_needed(program, args, child_env);
+  const bool emulated = args.size() != argv.size();
   std::vector<std::string> env_texts;
   for (const auto& [name, value] : child_env) env_texts.push_back(name + "=" + value);
   std::vector<char*> envp;
@@ -160,57 +160,38 @@ ChildResult run_child(const std::vector<std::string>& argv,
   argp.push_back(nullptr);
 
   Fd out_read, out_write, err_read, err_write;
-  tagpush::SpawnFileActions files;
-  posix_spawn_file_actions_addopen(files.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  StartPlan plan;
+  plan.sigpipe_ignored = options.sigpipe_ignored;
   if (options.capture) {
     if (options.standard_output == StandardOutput::kUsual) make_pipe(out_read, out_write);
     make_pipe(err_read, err_write);
-    if (out_write) posix_spawn_file_actions_adddup2(files.get(), out_write.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(files.get(), err_write.get(), STDERR_FILENO);
+    plan.stdout_fd = out_write.get();
+    plan.stderr_fd = err_write.get();
   }
   switch (options.standard_output) {
     case StandardOutput::kUsual:
       break;
     case StandardOutput::kFull:
-      posix_spawn_file_actions_addopen(files.get(), STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+      plan.stdout_full = true;
       break;
     case StandardOutput::kClosed:
-      posix_spawn_file_actions_addclose(files.get(), STDOUT_FILENO);
+      plan.stdout_closed = true;
       break;
     case StandardOutput::kBrokenPipe: {
       Fd reader;
       make_pipe(reader, out_write);
-      posix_spawn_file_actions_adddup2(files.get(), out_write.get(), STDOUT_FILENO);
+      plan.stdout_fd = out_write.get();
       break;  // `reader` closes here: the child's writes find no reader
     }
   }
-  // A disposition of SIG_IGN is inherited through exec; SIG_DFL is asked for explicitly, so that
-  // the child's start does not depend on this process's own (a suite started in the background
-  // by a shell ignores SIGINT, for one).
-  tagpush::SpawnAttributes attributes;
-  sigset_t default_signals;
-  sigemptyset(&default_signals);
-  sigaddset(&default_signals, SIGINT);
-  sigaddset(&default_signals, SIGTERM);
-  sigaddset(&default_signals, SIGHUP);
-  struct sigaction ignore {
-  }, saved{};
-  if (options.sigpipe_ignored) {
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &saved);
-  } else {
-    sigaddset(&default_signals, SIGPIPE);
+  const Started started = start_program(program, argp.data(), envp.data(), plan);
+  if (started.error != 0) {
+    std::string text = "cannot start " + argv[0];
+    // Through an emulator, the program that could not be started may be the emulator itself.
+    if (emulated) text += " through the emulator " + program + " (" + kEmulatorVariable + ")";
+    throw std::runtime_error(text + ": " + tagpush::system_text(started.error));
   }
-  posix_spawnattr_setsigdefault(attributes.get(), &default_signals);
-  posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF);
-
-  pid_t pid = 0;
-  int rc =
-      ::posix_spawn(&pid, program.c_str(), files.get(), attributes.get(), argp.data(), envp.data());
-  if (options.sigpipe_ignored) ::sigaction(SIGPIPE, &saved, nullptr);
-  if (rc != 0) {
-    throw std::runtime_error("cannot start " + argv[0] + ": " + tagpush::system_text(rc));
-  }
+  const pid_t pid = started.pid;
   // A libusb waiting on an emulated device spins the CPU. Running the command at a lower priority
   // keeps the simulated printers (threads of this process) answering in time while several
   // commands run at once on a small machine.

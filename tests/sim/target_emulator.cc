@@ -3,6 +3,7 @@
 #include <elf.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string_view>
 
@@ -22,13 +23,6 @@ constexpr unsigned kMachine = EM_NONE;
 #endif
 constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
 
-#ifdef TAGPUSH_TEST_EMULATOR
-// The emulator and its options, separated by '|' (cross builds: CMAKE_CROSSCOMPILING_EMULATOR).
-constexpr std::string_view kEmulator = TAGPUSH_TEST_EMULATOR;
-#else
-constexpr std::string_view kEmulator;
-#endif
-
 }  // namespace
 
 bool built_for_this_machine(const std::string& path) {
@@ -41,15 +35,23 @@ bool built_for_this_machine(const std::string& path) {
   return header[EI_CLASS] == kClass && machine == kMachine;
 }
 
+std::vector<std::string> emulator_from_environment() {
+  std::vector<std::string> words;
+  const char* value = std::getenv(kEmulatorVariable);
+  const std::string_view text = value != nullptr ? value : "";
+  if (text.empty()) return words;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = std::min(text.find('|', start), text.size());
+    words.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
 std::vector<std::string> command_for(const std::string& program) {
   std::vector<std::string> command;
-  if (!kEmulator.empty() && built_for_this_machine(program)) {
-    for (size_t start = 0; start <= kEmulator.size();) {
-      size_t end = std::min(kEmulator.find('|', start), kEmulator.size());
-      command.emplace_back(kEmulator.substr(start, end - start));
-      start = end + 1;
-    }
-  }
+  std::vector<std::string> emulator = emulator_from_environment();
+  if (!emulator.empty() && built_for_this_machine(program)) command = std::move(emulator);
   command.push_back(program);
   return command;
 }
