@@ -20,15 +20,15 @@ inline constexpr Seconds kExchangeDeadline{10.0};
 
 /// The read of one answer in steps that never wait, so that one loop can read many answers at
 /// once: between two steps the caller waits until the socket is readable or `due()` has come.
-/// The answer ends when the peer closes or more than kQuietPeriod passes without data, timed
-/// from the read's start before any data arrives.
+/// The answer ends when the peer closes or more than its quiet period (kQuietPeriod unless
+/// given) passes without data, timed from the read's start before any data arrives.
 class AnswerRead {
  public:
   using Clock = std::chrono::steady_clock;
 
   /// Starts the read now (the quiet period runs from here); the answer must have ended within
-  /// `deadline` from `start`, the exchange's start.
-  AnswerRead(Seconds deadline, Clock::time_point start);
+  /// `deadline` from `start`, the exchange's start. A silence of more than `quiet` ends it.
+  AnswerRead(Seconds deadline, Clock::time_point start, Clock::duration quiet = kQuietPeriod);
 
   /// Receives everything `socket` holds now. True once the answer has ended; otherwise `due()`
   /// tells by when to step again. Throws SocketError on a failed receive, an answer past
@@ -43,6 +43,7 @@ class AnswerRead {
 
  private:
   Seconds deadline_;
+  Clock::duration quiet_;
   Clock::time_point end_;
   Clock::time_point last_data_;
   Clock::time_point due_;
@@ -53,6 +54,7 @@ class AnswerRead {
 /// the raw bytes. Throws SocketError as AnswerRead::step does.
 std::string read_answer(
     TcpSocket& socket, Seconds deadline = kExchangeDeadline,
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now());
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(),
+    std::chrono::steady_clock::duration quiet = kQuietPeriod);
 
 }  // namespace tagpush::net

@@ -22,9 +22,10 @@ Exchange::Exchange(const sockaddr_in& address, std::string_view command, Seconds
   step();
 }
 
-Exchange::Exchange(TcpSocket socket, Seconds deadline, Clock::time_point start)
+Exchange::Exchange(TcpSocket socket, Seconds deadline, Clock::time_point start,
+                   Clock::duration quiet)
     : stage_(Stage::kReading), start_(start), socket_(std::move(socket)) {
-  read_.emplace(deadline, start);
+  read_.emplace(deadline, start, quiet);
   step();
 }
 

@@ -31,8 +31,9 @@ class Exchange {
   Exchange(const sockaddr_in& address, std::string_view command, Seconds timeout = kQueryTimeout);
 
   /// An exchange whose command has already gone out over `socket`: only the answer is left to
-  /// read, which must end within `deadline` from `start`.
-  Exchange(TcpSocket socket, Seconds deadline, Clock::time_point start);
+  /// read, which must end within `deadline` from `start`; a silence of more than `quiet` ends it.
+  Exchange(TcpSocket socket, Seconds deadline, Clock::time_point start,
+           Clock::duration quiet = kQuietPeriod);
 
   /// Whether it has ended, with an answer or a failure.
   bool done() const { return stage_ == Stage::kDone; }
