@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,30 +188,39 @@ TEST(LabelInput, EndlessInputEndsTheNetworkRunAtTheFirstIdentifiedAddress) {
   });
 }
 
-// The byte at `offset` of a large label; written and checked piece by piece so that this
+// The large label: one block again and again (the byte at an offset depends on the offset
+// modulo 2048), then a 'Z'. Written and checked a block at a time, never byte by byte: an
+// unoptimised test program under an emulator takes minutes for a byte loop over 32 MiB. This
 // process never holds the label: its own peak memory would show in the child's (see below).
-char large_label_byte(std::size_t offset, std::size_t size) {
-  return offset + 1 == size ? 'Z' : static_cast<char>(offset * 7919 >> 3);
+const std::string& large_label_block() {
+  static const std::string block = [] {
+    std::string bytes(std::size_t{1} << 16, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7919 >> 3);
+    return bytes;
+  }();
+  return block;
 }
 
-// A regular file of `size` bytes of large_label_byte, without a final line feed.
+// A regular file of the large label's `size` bytes, without a final line feed.
 void write_large_label(const std::string& path, std::size_t size) {
   tagpush::UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
-  std::string piece;
-  for (std::size_t at = 0; at < size; at += piece.size()) {
-    piece.clear();
-    for (std::size_t i = at; i < size && piece.size() < (1 << 16); ++i) {
-      piece += large_label_byte(i, size);
+  const std::string& block = large_label_block();
+  for (std::size_t at = 0; at + 1 < size; at += block.size()) {
+    const std::size_t count = std::min(block.size(), size - 1 - at);
+    if (::write(out.get(), block.data(), count) != static_cast<ssize_t>(count)) {
+      throw std::runtime_error("writing the large label failed");
     }
-    ASSERT_EQ(::write(out.get(), piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
   }
+  if (::write(out.get(), "Z", 1) != 1) throw std::runtime_error("writing the large label failed");
 }
 
 // Whether `received` is the large label of `size` bytes and its line feed.
 bool is_large_label(const std::string& received, std::size_t size) {
-  if (received.size() != size + 1 || received.back() != '\n') return false;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (received[i] != large_label_byte(i, size)) return false;
+  if (received.size() != size + 1 || received.substr(size - 1) != "Z\n") return false;
+  const std::string& block = large_label_block();
+  for (std::size_t at = 0; at + 1 < size; at += block.size()) {
+    const std::size_t count = std::min(block.size(), size - 1 - at);
+    if (received.compare(at, count, block, 0, count) != 0) return false;
   }
   return true;
 }
