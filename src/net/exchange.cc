@@ -9,8 +9,9 @@
 
 namespace tagpush::net {
 
-Exchange::Exchange(const sockaddr_in& address, std::string_view command, Seconds timeout)
-    : line_(command), timeout_(timeout), start_(Clock::now()) {
+Exchange::Exchange(const sockaddr_in& address, std::string_view command, Seconds timeout,
+                   Clock::duration quiet)
+    : line_(command), timeout_(timeout), quiet_(quiet), start_(Clock::now()) {
   line_ += printer::kNetworkLineEnd;
   try {
     connect_due_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
@@ -81,7 +82,7 @@ void Exchange::begin_reading() {
   // A new connection's send buffer takes the few dozen bytes of a command whole: send_all does
   // not wait here.
   socket_->send_all(line_, timeout_);
-  read_.emplace(kExchangeDeadline, start_);
+  read_.emplace(kExchangeDeadline, start_, quiet_);
   stage_ = Stage::kReading;
 }
 

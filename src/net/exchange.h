@@ -27,8 +27,10 @@ class Exchange {
   using Clock = std::chrono::steady_clock;
 
   /// Starts the exchange of `command` with (`address`): the connect begins at once and, with
-  /// the send, is bounded by `timeout`; the whole exchange by kExchangeDeadline from now.
-  Exchange(const sockaddr_in& address, std::string_view command, Seconds timeout = kQueryTimeout);
+  /// the send, is bounded by `timeout`; the whole exchange by kExchangeDeadline from now. A
+  /// silence of more than `quiet` ends the answer.
+  Exchange(const sockaddr_in& address, std::string_view command, Seconds timeout = kQueryTimeout,
+           Clock::duration quiet = kQuietPeriod);
 
   /// An exchange whose command has already gone out over `socket`: only the answer is left to
   /// read, which must end within `deadline` from `start`; a silence of more than `quiet` ends it.
@@ -64,6 +66,7 @@ class Exchange {
   Stage stage_ = Stage::kConnecting;
   std::string line_;
   Seconds timeout_{};
+  Clock::duration quiet_ = kQuietPeriod;
   Clock::time_point start_;
   Clock::time_point connect_due_;
   std::optional<TcpSocket> socket_;

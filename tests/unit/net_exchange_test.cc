@@ -281,7 +281,8 @@ TEST(NetExchange, ConnectsAtOnceEachKeepTheirOwnOutcomeAndLimit) {
   const Clock::time_point start = Clock::now();
   Exchange refused(refusing.address, "ASK");
   Exchange unanswered(full.address, "ASK");
-  Exchange answered(answering.address, "ASK");
+  // Its printer answers and closes; the close, not a silence, ends the answer.
+  Exchange answered(answering.address, "ASK", kQueryTimeout, kNeverQuiet);
   Exchange* const all[] = {&refused, &unanswered, &answered};
   std::optional<Clock::duration> refused_after;
   while (!unanswered.done() || !answered.done()) {
