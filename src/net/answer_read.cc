@@ -25,12 +25,13 @@ AnswerRead::AnswerRead(Seconds deadline, Clock::time_point start, Clock::duratio
       last_data_(Clock::now()),
       due_(last_data_) {}
 
-bool AnswerRead::step(TcpSocket& socket) {
+bool AnswerRead::step(TcpSocket& socket, size_t most) {
   // A printer that never pauses for the quiet period would otherwise hold the exchange until
   // the size bound, days at a byte a tick.
   auto past_deadline = [&] {
     return SocketError("the printer's answer did not end within " + seconds_text(deadline_));
   };
+  const size_t had = bytes_.size();
   for (;;) {
     // Read before the receive: when it finds nothing, nothing had come by then either, so a
     // pause of this process between the two cannot pass for the printer's silence.
@@ -43,6 +44,10 @@ bool AnswerRead::step(TcpSocket& socket) {
         }
         last_data_ = Clock::now();
         if (last_data_ >= end_) throw past_deadline();
+        if (bytes_.size() - had >= most) {
+          due_ = last_data_;
+          return false;
+        }
         break;
       case Received::kClosed:
         return true;

@@ -30,10 +30,15 @@ class AnswerRead {
   /// `deadline` from `start`, the exchange's start. A silence of more than `quiet` ends it.
   AnswerRead(Seconds deadline, Clock::time_point start, Clock::duration quiet = kQuietPeriod);
 
-  /// Receives everything `socket` holds now. True once the answer has ended; otherwise `due()`
-  /// tells by when to step again. Throws SocketError on a failed receive, an answer past
-  /// kLargestAnswer, or an answer that has not ended by the deadline.
-  bool step(TcpSocket& socket);
+  /// Receives everything `socket` holds now, or at least `most` bytes of it when it holds more
+  /// (the step is then due again at once: one peer that keeps sending cannot hold a loop that
+  /// serves others). True once the answer has ended; otherwise `due()` tells by when to step
+  /// again. Throws SocketError on a failed receive, an answer past kLargestAnswer, or an answer
+  /// that has not ended by the deadline.
+  bool step(TcpSocket& socket, size_t most = static_cast<size_t>(-1));
+
+  /// Moves the deadline on by `by`: time in which the caller chose not to read.
+  void postpone(Clock::duration by) { end_ += by; }
 
   /// When the next step is due at the latest (when nothing arrives before).
   Clock::time_point due() const { return due_; }

@@ -11,16 +11,32 @@ namespace tagpush::net {
 
 Exchange::Exchange(const sockaddr_in& address, std::string_view command, Seconds timeout,
                    Clock::duration quiet)
-    : line_(command), timeout_(timeout), quiet_(quiet), start_(Clock::now()) {
+    : line_(command), address_(address), timeout_(timeout), quiet_(quiet), start_(Clock::now()) {
   line_ += printer::kNetworkLineEnd;
+  awaiting_end_ = start_ + std::chrono::duration_cast<Clock::duration>(kExchangeDeadline);
+  begin_connect();
+  if (stage_ == Stage::kConnecting) step();
+}
+
+void Exchange::begin_connect() {
+  const Clock::time_point now = Clock::now();
   try {
-    connect_due_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
-    socket_.emplace(TcpSocket::start_connect(address));
+    socket_.emplace(TcpSocket::start_connect(address_));
   } catch (const SocketError& failure) {
+    // Out of descriptors is this process's state, not the printer's: the exchange waits until
+    // others have closed theirs.
+    const bool no_descriptor = failure.number() == EMFILE || failure.number() == ENFILE;
+    if (no_descriptor && now < awaiting_end_) {
+      stage_ = Stage::kAwaitingDescriptor;
+      connect_due_ = now + kDescriptorRetry;
+      return;
+    }
     fail(failure.what());
     return;
   }
-  step();
+  start_ = now;
+  connect_due_ = now + std::chrono::duration_cast<Clock::duration>(timeout_);
+  stage_ = Stage::kConnecting;
 }
 
 Exchange::Exchange(TcpSocket socket, Seconds deadline, Clock::time_point start,
@@ -35,7 +51,9 @@ pollfd Exchange::watch() const {
     case Stage::kConnecting:
       return {socket_->descriptor(), POLLOUT, 0};
     case Stage::kReading:
+      if (allowance_ == 0) break;
       return {socket_->descriptor(), POLLIN, 0};
+    case Stage::kAwaitingDescriptor:
     case Stage::kDone:
       break;
   }
@@ -44,9 +62,11 @@ pollfd Exchange::watch() const {
 
 Exchange::Clock::time_point Exchange::due() const {
   switch (stage_) {
+    case Stage::kAwaitingDescriptor:
     case Stage::kConnecting:
       return connect_due_;
     case Stage::kReading:
+      if (allowance_ == 0) break;
       return read_->due();
     case Stage::kDone:
       break;
@@ -56,6 +76,10 @@ Exchange::Clock::time_point Exchange::due() const {
 
 void Exchange::step() {
   try {
+    if (stage_ == Stage::kAwaitingDescriptor) {
+      begin_connect();
+      if (stage_ != Stage::kConnecting) return;
+    }
     if (stage_ == Stage::kConnecting) {
       // The clock is read before the socket is asked: a connect that has not finished by then
       // had not finished at the limit either, even after a pause of this process.
@@ -66,7 +90,7 @@ void Exchange::step() {
       }
       begin_reading();
     }
-    if (stage_ == Stage::kReading && read_->step(*socket_)) {
+    if (stage_ == Stage::kReading && allowance_ > 0 && read_->step(*socket_, allowance_)) {
       answer_ = text::decode_utf8_dropping(read_->bytes());
       stage_ = Stage::kDone;
       // Closed at once: many printers serve one connection at a time.
@@ -76,6 +100,13 @@ void Exchange::step() {
   } catch (const SocketError& failure) {
     fail(failure.what());
   }
+}
+
+void Exchange::allow(size_t most) {
+  const Clock::time_point now = Clock::now();
+  if (allowance_ == 0 && most > 0 && read_) read_->postpone(now - paused_at_);
+  if (allowance_ > 0 && most == 0) paused_at_ = now;
+  allowance_ = most;
 }
 
 void Exchange::begin_reading() {

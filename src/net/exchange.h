@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,11 @@ namespace tagpush::net {
 
 /// Time limit of a query's connect and of its send, when the caller gives none.
 inline constexpr Seconds kQueryTimeout{0.25};
+/// The most an exchange receives in one step, unless allowed otherwise: a peer that keeps
+/// sending then holds a loop over many exchanges for one turn at a time.
+inline constexpr size_t kReadTurn = size_t{64} << 10;
+/// How often an exchange that found no descriptor free tries again.
+inline constexpr std::chrono::milliseconds kDescriptorRetry{10};
 
 /// A query exchange under way: it connects to the printer, sends the command with CR LF, reads
 /// the answer to its end and closes the connection. Every failure of the socket layer ends it
@@ -27,8 +33,10 @@ class Exchange {
   using Clock = std::chrono::steady_clock;
 
   /// Starts the exchange of `command` with (`address`): the connect begins at once and, with
-  /// the send, is bounded by `timeout`; the whole exchange by kExchangeDeadline from now. A
-  /// silence of more than `quiet` ends the answer.
+  /// the send, is bounded by `timeout`; the whole exchange by kExchangeDeadline from now. When
+  /// the process has no descriptor free for the connection, it waits for one (trying again every
+  /// kDescriptorRetry, for up to kExchangeDeadline) and the limits run from the connect. A silence
+  /// of more than `quiet` ends the answer.
   Exchange(const sockaddr_in& address, std::string_view command, Seconds timeout = kQueryTimeout,
            Clock::duration quiet = kQuietPeriod);
 
@@ -50,6 +58,14 @@ class Exchange {
   /// Does what can be done now without waiting: finishes the connect and sends, or receives.
   void step();
 
+  /// How much the next steps may receive each (kReadTurn unless told), 0 to stop reading: the
+  /// printer's bytes then wait in the connection (its sending slows down), and the time in
+  /// which this exchange may not read does not count against its deadline.
+  void allow(size_t most);
+
+  /// The bytes of the answer that it holds while it reads.
+  size_t held() { return read_ ? read_->bytes().size() : 0; }
+
   /// Once done: the answer decoded as UTF-8 with invalid bytes dropped, untrimmed (it may be
   /// empty), or none when the exchange failed.
   const std::optional<std::string>& answer() const { return answer_; }
@@ -58,17 +74,22 @@ class Exchange {
   const std::string& failure() const { return failure_; }
 
  private:
-  enum class Stage { kConnecting, kReading, kDone };
+  enum class Stage { kAwaitingDescriptor, kConnecting, kReading, kDone };
 
+  void begin_connect();
   void begin_reading();
   void fail(std::string text);
 
   Stage stage_ = Stage::kConnecting;
   std::string line_;
+  sockaddr_in address_{};
   Seconds timeout_{};
   Clock::duration quiet_ = kQuietPeriod;
   Clock::time_point start_;
-  Clock::time_point connect_due_;
+  Clock::time_point connect_due_;  // or, awaiting a descriptor, when to try again
+  Clock::time_point awaiting_end_;
+  size_t allowance_ = kReadTurn;
+  Clock::time_point paused_at_;
   std::optional<TcpSocket> socket_;
   std::optional<AnswerRead> read_;
   std::optional<std::string> answer_;

@@ -1,16 +1,9 @@
 #include "net/identify_ahead.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <memory>
 
-#include "common/cloexec_pipe.h"
+#include "net/descriptor_room.h"
 #include "net/print_job.h"
-#include "net/resolve.h"
-#include "net/socket_error.h"
 
 namespace tagpush::net {
 namespace {
@@ -21,34 +14,37 @@ struct Running {
   IdentifyJob job;
 };
 
+// One address of the list, as the identifying thread knows it once its name is looked up.
+struct Target {
+  std::optional<sockaddr_in> address;        // none when it did not resolve
+  std::string failure;                       // why it did not resolve
+  size_t earlier = static_cast<size_t>(-1);  // the last earlier occurrence of the same address
+};
+constexpr size_t kNoEarlier = static_cast<size_t>(-1);
+
+// Lets the answers under way take turns: the first in line always reads (to its own limit),
+// the others only while all of them together hold less than kAnswersHeldBeside. A reader told
+// to stop leaves the printer's bytes in the connection, which slows the printer down.
+void share_reading(const std::vector<std::unique_ptr<Running>>& running) {
+  size_t held = 0;
+  for (const auto& one : running) held += one->job.exchange().held();
+  bool first = true;
+  for (const auto& one : running) {
+    one->job.exchange().allow(first || held < kAnswersHeldBeside ? kReadTurn : 0);
+    first = false;
+  }
+}
+
 }  // namespace
 
 IdentifyAhead::IdentifyAhead(const std::vector<std::string>& ips, size_t ahead)
-    : targets_(ips.size()), ahead_(std::max<size_t>(ahead, 1)), outcomes_(ips.size()) {
-  for (size_t i = 0; i < ips.size(); ++i) {
-    try {
-      targets_[i].address = resolve_ipv4(ips[i], kPrinterPort);
-    } catch (const SocketError& failure) {
-      targets_[i].failure = failure.what();
-      continue;
-    }
-    for (size_t j = i; j-- > 0;) {
-      if (targets_[j].address &&
-          targets_[j].address->sin_addr.s_addr == targets_[i].address->sin_addr.s_addr) {
-        targets_[i].earlier = j;
-        break;
-      }
-    }
-  }
-  int ends[2];
-  if (open_cloexec_pipe(ends) != 0) throw socket_error(errno);
-  wake_read_ = UniqueFd(ends[0]);
-  wake_write_ = UniqueFd(ends[1]);
-  for (int fd : ends) {
-    // Neither side ever waits on the pipe itself: a full pipe already holds a wake-up.
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) throw socket_error(errno);
-  }
+    : count_(ips.size()),
+      // Sized before any query opens a connection: the descriptors free now, less what a print
+      // and a lookup need, bound how many connections the queries may hold.
+      ahead_(query_window(ahead)),
+      wake_(std::make_shared<const WakePipe>()),
+      lookups_(ips, kPrinterPort, wake_),
+      outcomes_(ips.size()) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -57,8 +53,7 @@ IdentifyAhead::~IdentifyAhead() {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
-  const char wake = 1;
-  (void)!::write(wake_write_.get(), &wake, 1);
+  wake_->wake();
   thread_.join();
 }
 
@@ -77,8 +72,7 @@ void IdentifyAhead::done_with() {
     std::lock_guard lock(mutex_);
     settled_ = handed_;
   }
-  const char wake = 1;
-  (void)!::write(wake_write_.get(), &wake, 1);
+  wake_->wake();
 }
 
 void IdentifyAhead::publish(size_t index, Identification outcome) {
@@ -89,8 +83,9 @@ void IdentifyAhead::publish(size_t index, Identification outcome) {
 
 void IdentifyAhead::run() {
   try {
-    const size_t count = targets_.size();
-    std::vector<bool> started(count, false);
+    std::vector<Target> targets(count_);
+    size_t looked_up = 0;  // the names whose lookups have been taken, from the first
+    std::vector<bool> started(count_, false);
     size_t first_waiting = 0;  // every address before it has been started
     // Held by pointer: the poll loop keeps pointers to the exchanges.
     std::vector<std::unique_ptr<Running>> running;
@@ -102,12 +97,30 @@ void IdentifyAhead::run() {
         if (stop_) return;
         settled = settled_;
       }
-      // In order, as far as the window reaches; an address whose printer is still busy with
-      // an earlier occurrence waits, and the ones after it go ahead.
-      const size_t end = std::min(count, settled + ahead_);
-      for (size_t i = first_waiting; i < end; ++i) {
-        const Target& target = targets_[i];
-        if (started[i] || (target.earlier != kNone && target.earlier >= settled)) continue;
+      // Names are looked up only as their addresses come within reach, so the first print never
+      // waits for a later name.
+      const size_t end = std::min(count_, settled + ahead_);
+      lookups_.allow(end);
+      for (const size_t done = lookups_.done(); looked_up < done; ++looked_up) {
+        Target& target = targets[looked_up];
+        Lookup found = lookups_.take(looked_up);
+        target.address = found.address;
+        target.failure = std::move(found.failure);
+        if (!target.address) continue;
+        // The addresses compared are those the queries and the print go to, whatever the names.
+        for (size_t j = looked_up; j-- > 0;) {
+          if (targets[j].address &&
+              targets[j].address->sin_addr.s_addr == target.address->sin_addr.s_addr) {
+            target.earlier = j;
+            break;
+          }
+        }
+      }
+      // In order, as far as the window and the lookups reach; an address whose printer is still
+      // busy with an earlier occurrence waits, and the ones after it go ahead.
+      for (size_t i = first_waiting; i < std::min(end, looked_up); ++i) {
+        const Target& target = targets[i];
+        if (started[i] || (target.earlier != kNoEarlier && target.earlier >= settled)) continue;
         started[i] = true;
         if (!target.address) {
           publish(i, not_reached(target.failure));
@@ -120,16 +133,13 @@ void IdentifyAhead::run() {
           running.push_back(std::move(job));
         }
       }
-      while (first_waiting < count && started[first_waiting]) ++first_waiting;
-      if (first_waiting == count && running.empty()) return;
+      while (first_waiting < count_ && started[first_waiting]) ++first_waiting;
+      if (first_waiting == count_ && running.empty()) return;
 
+      share_reading(running);
       exchanges.clear();
       for (const auto& one : running) exchanges.push_back(&one->job.exchange());
-      if (step_when_ready(exchanges, wake_read_.get())) {
-        char drained[64];
-        while (::read(wake_read_.get(), drained, sizeof drained) > 0) {
-        }
-      }
+      if (step_when_ready(exchanges, wake_->read_end())) wake_->drain();
       std::erase_if(running, [this](const std::unique_ptr<Running>& one) {
         if (!one->job.advance()) return false;
         publish(one->index, std::move(one->job.outcome()));

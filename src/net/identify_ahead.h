@@ -1,25 +1,32 @@
 #pragma once
 
-#include <netinet/in.h>
-
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/unique_fd.h"
+#include "net/answer_read.h"
 #include "net/identify_job.h"
+#include "net/lookup_ahead.h"
+#include "net/wake_pipe.h"
 
 // Identifying the printers at many addresses at once, ahead of the prints, which go in order.
 namespace tagpush::net {
 
-/// How many addresses may be identified ahead of the one being printed to: also the most query
-/// connections open at once.
+/// How many addresses may be under way at once, counted from the first not yet done with: the
+/// one being printed to (identified already) and up to this many less one past it. Also the
+/// most query connections open at once, fewer when the descriptors free do not allow as many.
 inline constexpr size_t kIdentifiedAhead = 32;
+
+/// What the answers under way may hold together before any but the first in line stops reading
+/// for a while. The first reads on to its own limit (kLargestAnswer), so that one printer's
+/// large answer never fails for the others'.
+inline constexpr size_t kAnswersHeldBeside = kLargestAnswer / 4;
 
 /// Identifies the printers at a list of addresses on a thread of its own: one poll loop over
 /// every exchange under way. It hands each address's outcome over in the order given. The
@@ -27,8 +34,9 @@ inline constexpr size_t kIdentifiedAhead = 32;
 /// name for it) is asked only once every earlier occurrence is done with, its print included.
 class IdentifyAhead {
  public:
-  /// Resolves every address of `ips` up front, in order (each lookup waits for the resolver),
-  /// then starts identifying, at most `ahead` addresses past the last one done with.
+  /// Starts identifying, at most `ahead` addresses from the first not yet done with (fewer when
+  /// the descriptors free are fewer). Each name is looked up as it comes within reach, in order,
+  /// on a thread of its own, so a slow lookup holds back only the addresses after it.
   explicit IdentifyAhead(const std::vector<std::string>& ips, size_t ahead = kIdentifiedAhead);
   /// Stops the identifying and closes every connection it has open.
   ~IdentifyAhead();
@@ -44,22 +52,15 @@ class IdentifyAhead {
   void done_with();
 
  private:
-  /// One address of the list.
-  struct Target {
-    std::optional<sockaddr_in> address;  ///< none when it did not resolve
-    std::string failure;                 ///< why it did not resolve
-    size_t earlier = kNone;              ///< the last earlier occurrence of the same address
-  };
-  static constexpr size_t kNone = static_cast<size_t>(-1);
-
   /// The identifying thread.
   void run();
   void publish(size_t index, Identification outcome);
 
-  std::vector<Target> targets_;
+  size_t count_;
   size_t ahead_;
-  UniqueFd wake_read_;  // a byte here wakes the thread's poll: more may start, or it must stop
-  UniqueFd wake_write_;
+  // A byte here wakes the thread's poll: a lookup has ended, more may start, or it must stop.
+  std::shared_ptr<const WakePipe> wake_;
+  LookupAhead lookups_;
   size_t handed_ = 0;  // the outcomes handed over (the caller's thread only)
 
   std::mutex mutex_;

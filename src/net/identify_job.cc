@@ -13,11 +13,13 @@ std::string failure_line(std::string_view failure) {
 }  // namespace
 
 Identification not_reached(std::string_view failure) {
-  return Identification{{failure_line(failure), std::string(kNotReached)}, std::nullopt};
+  return Identification{{failure_line(failure), std::string(kNotReached)}, std::nullopt, {}};
 }
 
 IdentifyJob::IdentifyJob(const sockaddr_in& address)
-    : address_(address), exchange_(IPGetSerial(address)) {}
+    : address_(address), exchange_(IPGetSerial(address)) {
+  outcome_.address = address;
+}
 
 bool IdentifyJob::advance() {
   if (!exchange_.done()) return false;

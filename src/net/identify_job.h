@@ -24,6 +24,9 @@ struct Identification {
   std::vector<std::string> lines;
   /// The printer, when it is one to print to.
   std::optional<Identity> printer;
+  /// The address it was asked at, with the printer port: its label goes there, not to what
+  /// the name stands for by the time of the print.
+  sockaddr_in address{};
 };
 
 /// The outcome for an address whose exchange failed with `failure` before it began, such as a

@@ -23,7 +23,7 @@ int run_network_mode(const std::vector<std::string>& ips, const std::optional<st
     for (const std::string& line : outcome.lines) report(line);
     // Every address is served, even after one that failed; only a thrown failure stops the loop.
     if (outcome.printer) {
-      send_and_receive(ip, kPrinterPort, *outcome.printer, label, kPrintTimeout);
+      send_and_receive(ip, outcome.address, *outcome.printer, label, kPrintTimeout);
     } else {
       all_printed = false;
     }

@@ -31,17 +31,20 @@ void PrintConnectionSink::finish() {
   socket_.finish_sending(stall_limit_);
 }
 
-void send_and_receive(const std::string& ip, int port, const Identity& printer, LabelSource& source,
-                      Seconds timeout) {
+void send_and_receive(const std::string& ip, const sockaddr_in& address, const Identity& printer,
+                      LabelSource& source, Seconds timeout) {
   Label label = source.open();
   // Reported before the connection opens: the line says what is sent, not that it arrived.
   report(sent_report(label.count(), printer.model, printer.serial));
   try {
-    TcpSocket socket = TcpSocket::connect(ip, port, timeout);
+    // Not looked up again: a name that has moved meanwhile would send the label to a device
+    // that was never asked.
+    TcpSocket socket = TcpSocket::connect(address, timeout);
     PrintConnectionSink sink(socket, timeout);
     // A failure of the file is the label's own Error and passes on as it is.
     label.send(sink);
   } catch (const SocketError& failure) {
+    const int port = ntohs(address.sin_port);
     throw Error("Could not print to " + ip + " port " + std::to_string(port) + ": " +
                 text::escape_controls(failure.what()));
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,11 +38,12 @@ class PrintConnectionSink : public LabelSink {
   Seconds stall_limit_;
 };
 
-/// Opens the label of `source`, reports it and sends it to the identified `printer` at `ip` over
-/// a new connection to (`ip`, `port`), its connect and each stall bounded by `timeout`; the label
-/// has gone out once the printer's side has acknowledged every byte. A file that cannot be read
-/// or changed, or a failing print connection, throws Error.
-void send_and_receive(const std::string& ip, int port, const Identity& printer, LabelSource& source,
-                      Seconds timeout);
+/// Opens the label of `source`, reports it and sends it to the identified `printer` over a new
+/// connection to `address`, where it was identified (`ip` as typed names it in a failure), its
+/// connect and each stall bounded by `timeout`; the label has gone out once the printer's side
+/// has acknowledged every byte. A file that cannot be read or changed, or a failing print
+/// connection, throws Error.
+void send_and_receive(const std::string& ip, const sockaddr_in& address, const Identity& printer,
+                      LabelSource& source, Seconds timeout);
 
 }  // namespace tagpush::net

@@ -5,7 +5,9 @@
 namespace tagpush::net {
 
 SocketError socket_error(int error_number) {
-  return SocketError(system_text(error_number));
+  SocketError failure(system_text(error_number));
+  failure.number_ = error_number;
+  return failure;
 }
 
 }  // namespace tagpush::net

@@ -11,6 +11,13 @@ namespace tagpush::net {
 class SocketError : public Error {
  public:
   using Error::Error;
+
+  /// The system's error number behind it, 0 when it has none (a resolver's or our own text).
+  int number() const { return number_; }
+
+ private:
+  friend SocketError socket_error(int error_number);
+  int number_ = 0;
 };
 
 /// A SocketError carrying the system's description of `error_number`.

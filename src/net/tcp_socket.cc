@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <csignal>
 
-#include "net/resolve.h"
 #include "net/socket_error.h"
 
 namespace tagpush::net {
@@ -104,10 +103,8 @@ TcpSocket::TcpSocket(UniqueFd fd) : fd_(std::move(fd)) {
   refuse_sigpipe(fd_.get());
 }
 
-TcpSocket TcpSocket::connect(const std::string& host, int port, Seconds limit) {
-  sockaddr_in address = resolve_ipv4(host, port);
-  // A non-blocking connect and a bounded poll: the limit holds without signals or threads. It
-  // bounds the connect alone; the name lookup before it is the resolver's own affair.
+TcpSocket TcpSocket::connect(const sockaddr_in& address, Seconds limit) {
+  // A non-blocking connect and a bounded poll: the limit holds without signals or threads.
   Clock::time_point deadline = deadline_after(limit);
   TcpSocket socket = start_connect(address);
   if (!poll_until(socket.descriptor(), POLLOUT, deadline)) throw socket_error(ETIMEDOUT);

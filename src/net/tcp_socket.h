@@ -28,9 +28,9 @@ class TcpSocket {
   /// Takes over a connected stream socket and switches it to non-blocking mode.
   explicit TcpSocket(UniqueFd fd);
 
-  /// Creates a socket and connects it to (`host`, `port`); the connect fails with a time-out
-  /// when it has not finished within `limit`.
-  static TcpSocket connect(const std::string& host, int port, Seconds limit);
+  /// Creates a socket and connects it to `address`; the connect fails with a time-out when it
+  /// has not finished within `limit`.
+  static TcpSocket connect(const sockaddr_in& address, Seconds limit);
 
   /// Creates a socket and starts its connect to `address` without waiting for it to finish;
   /// connect_finished tells when it has. A connect that fails at once throws.

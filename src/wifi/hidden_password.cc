@@ -88,8 +88,8 @@ bool utf16_match(std::string_view bytes, size_t at, const std::vector<EchoForm>&
   return false;
 }
 
-std::string replaced(std::string_view bytes, const std::vector<EchoForm>& forms,
-                     bool own_stand_ins) {
+std::string replaced(std::string_view bytes, const std::vector<EchoForm>& forms, bool own_stand_ins,
+                     size_t* echoes = nullptr) {
   std::string out;
   out.reserve(bytes.size());
   size_t at = 0;
@@ -106,6 +106,7 @@ std::string replaced(std::string_view bytes, const std::vector<EchoForm>& forms,
     }
     out += own_stand_ins ? form->stand_in : std::string(kHiddenPassword);
     at += form->bytes.size();
+    if (echoes) ++*echoes;
   }
   return out;
 }
@@ -146,6 +147,17 @@ std::string hide_echoes(std::string_view bytes, const std::vector<EchoForm>& for
   std::string hidden = replaced(bytes, forms, true);
   if (!holds_a_form(hidden, forms)) return hidden;
   return replaced(bytes, forms, false);
+}
+
+size_t count_echoes(std::string_view bytes, const std::vector<EchoForm>& forms) {
+  size_t echoes = 0;
+  replaced(bytes, forms, true, &echoes);
+  return echoes;
+}
+
+std::vector<EchoForm> with_plain_stand_ins(std::vector<EchoForm> forms) {
+  for (EchoForm& form : forms) form.stand_in = std::string(kHiddenPassword);
+  return forms;
 }
 
 }  // namespace tagpush::wifi

@@ -39,4 +39,11 @@ std::vector<EchoForm> decoded_forms(const std::vector<EchoForm>& forms);
 /// no '*' is left.
 std::string hide_echoes(std::string_view bytes, const std::vector<EchoForm>& forms);
 
+/// How many echoes hide_echoes would replace in `bytes`.
+size_t count_echoes(std::string_view bytes, const std::vector<EchoForm>& forms);
+
+/// `forms` with kHiddenPassword as every form's stand-in: one that holds no NUL byte, so it
+/// cannot join with the text beside it into a form holding no '*'.
+std::vector<EchoForm> with_plain_stand_ins(std::vector<EchoForm> forms);
+
 }  // namespace tagpush::wifi

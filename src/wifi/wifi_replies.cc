@@ -1,11 +1,22 @@
 #include "wifi/wifi_replies.h"
 
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
 #include "printer/commands.h"
 
 namespace tagpush::wifi {
+namespace {
+
+// The reply as the connection report shows it: decoded, with the reset echo and the value
+// markers removed.
+std::string shown_text(std::string_view reply_bytes) {
+  const std::string text = text::reply_text(reply_bytes);
+  return text::remove_all(text::remove_all(text, printer::kResetEcho), printer::kValueMarker);
+}
+
+}  // namespace
 
 std::optional<std::string> connection_report(std::string_view reply_bytes,
                                              std::string_view password) {
@@ -17,11 +28,19 @@ std::optional<std::string> connection_report(std::string_view reply_bytes,
   // at the reply's end, and a removal could split an echo whose text holds a marker ("ab+OK=cd"
   // would show as "abcd").
   const std::vector<EchoForm> forms = echo_forms(password);
-  std::string shown = text::reply_text(hide_echoes(reply_bytes, forms));
-  shown = text::remove_all(text::remove_all(shown, printer::kResetEcho), printer::kValueMarker);
+  const std::vector<EchoForm> decoded = decoded_forms(forms);
+  std::string shown = shown_text(hide_echoes(reply_bytes, forms));
+  // A UTF-16 stand-in's NUL bytes can join, once decoded, with the text beside it (a byte that
+  // the decoder turns into U+FFFD, say) into a form again; the stand-in would then be hidden
+  // itself. Where the decoded text holds more echoes than it does with plain stand-ins, every
+  // echo gets the plain one.
+  if (std::string plain = shown_text(hide_echoes(reply_bytes, with_plain_stand_ins(forms)));
+      count_echoes(shown, decoded) > count_echoes(plain, decoded)) {
+    shown = std::move(plain);
+  }
   // A removal can also join two pieces into the password ("S3cr+OK=et"). The text is valid UTF-8
   // by now, so the forms are looked for as the decoder gives them.
-  return "Connected to " + hide_echoes(shown, decoded_forms(forms));
+  return "Connected to " + hide_echoes(shown, decoded);
 }
 
 std::string scan_report(std::string_view reply) {

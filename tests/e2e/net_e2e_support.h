@@ -31,6 +31,9 @@ inline sim::NetStep reset() {
 inline sim::NetStep take(size_t bytes, int over_ms = 0) {
   return {sim::NetStep::Kind::kTake, "", over_ms, bytes};
 }
+inline sim::NetStep flood(size_t bytes) {
+  return {sim::NetStep::Kind::kFlood, "", 0, bytes};
+}
 }  // namespace net_steps
 
 /// The longest silence of a simulated printer's answer to a query that tagpush's quiet period

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The build that makes the packages (the README's Install section: -DTAGPUSH_TESTS=OFF) needs
+# The build that makes the packages (doc/building.md, building the packages by hand: -DTAGPUSH_TESTS=OFF) needs
 # neither googletest nor umockdev, and has no test target; with -DTAGPUSH_SIM=ON it needs
 # umockdev for the simulator, still not googletest. Each is configured in a temporary folder
 # with googletest out of reach, and pkg-config knowing libusb only where umockdev must not be used.

@@ -315,34 +315,12 @@ bool NetPrinter::wait_stop(int fd, short events, int ms) {
 bool NetPrinter::play(int fd, size_t index, const NetAnswer& answer,
                       std::chrono::steady_clock::time_point came_after, bool& reset) {
   using Clock = std::chrono::steady_clock;
-  // The silence the client may have seen is over-counted, never under-counted: it runs from the
-  // latest time the client surely still had bytes to come (before the connection came, or
-  // before a send that queued bytes or found the buffers full) to the return of the next send
-  // that queued bytes.
-  constexpr int kFullBufferLookMs = 5;
   Clock::time_point had_bytes = came_after;
   for (const NetStep& step : answer.steps) {
     switch (step.kind) {
-      case NetStep::Kind::kData: {
-        size_t done = 0;
-        while (done < step.data.size()) {
-          const Clock::time_point before = Clock::now();
-          ssize_t sent = ::send(fd, step.data.data() + done, step.data.size() - done, MSG_NOSIGNAL);
-          if (sent > 0) {
-            note_silence(index, Clock::now() - had_bytes);
-            had_bytes = before;
-            done += static_cast<size_t>(sent);
-          } else if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
-            if (errno == EAGAIN) had_bytes = before;
-            // Looked at again after a while even without room, so that buffers still full
-            // keep telling that the client has bytes to read.
-            if (wait_stop(fd, POLLOUT, kFullBufferLookMs)) return false;
-          } else {
-            return false;  // the client has gone
-          }
-        }
+      case NetStep::Kind::kData:
+        if (!send_noting(fd, index, step.data, had_bytes)) return false;
         break;
-      }
       case NetStep::Kind::kGap:
         if (wait_stop(-1, 0, step.ms)) return false;
         break;
@@ -382,6 +360,48 @@ bool NetPrinter::play(int fd, size_t index, const NetAnswer& answer,
       case NetStep::Kind::kHalfClose:
         if (::shutdown(fd, SHUT_WR) < 0 && errno != ENOTCONN) fail("shutdown");
         break;
+      case NetStep::Kind::kFlood:
+        if (!flood(fd, index, step.bytes, had_bytes)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+// Sends `bytes` bytes of filler; false when the client has gone or the printer stopped.
+bool NetPrinter::flood(int fd, size_t index, size_t bytes,
+                       std::chrono::steady_clock::time_point& had_bytes) {
+  static const std::string kFiller(65536, 'F');
+  for (size_t done = 0; done < bytes; done += kFiller.size()) {
+    const std::string_view piece = std::string_view(kFiller).substr(0, bytes - done);
+    if (!send_noting(fd, index, piece, had_bytes)) return false;
+  }
+  return true;
+}
+
+// Sends every byte of `bytes`; false when the client has gone or the printer stopped. The
+// silence the client may have seen is noted over-counted, never under-counted: from the latest
+// time it surely still had bytes to come (`had_bytes`: before the connection came, or before a
+// send that queued bytes or found the buffers full) to the return of the next send that queued
+// bytes. A wait for the client to take more is no silence: full buffers are looked at again every
+// few milliseconds, and each look that finds them full moves `had_bytes` on.
+bool NetPrinter::send_noting(int fd, size_t index, std::string_view bytes,
+                             std::chrono::steady_clock::time_point& had_bytes) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kFullBufferLookMs = 5;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const Clock::time_point before = Clock::now();
+    ssize_t sent = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (sent > 0) {
+      note_silence(index, Clock::now() - had_bytes);
+      had_bytes = before;
+      done += static_cast<size_t>(sent);
+    } else if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (errno == EAGAIN) had_bytes = before;
+      if (wait_stop(fd, POLLOUT, kFullBufferLookMs)) return false;
+    } else {
+      return false;  // the client has gone
     }
   }
   return true;

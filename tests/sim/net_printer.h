@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -47,6 +48,9 @@ struct NetStep {
     kAcknowledge,
     /// Close the printer's sending side (its end of stream), and read on.
     kHalfClose,
+    /// Send `bytes` bytes of filler as fast as the client takes them (fewer when it closes or
+    /// resets first), never held whole here: an answer too large for any client.
+    kFlood,
   };
   Kind kind = Kind::kData;
   std::string data;
@@ -159,6 +163,9 @@ class NetPrinter {
             std::chrono::steady_clock::time_point came_after, bool& reset);
   void note_silence(size_t index, std::chrono::steady_clock::duration silence);
   bool take(int fd, size_t index, const NetStep& step);
+  bool flood(int fd, size_t index, size_t bytes, std::chrono::steady_clock::time_point& had_bytes);
+  bool send_noting(int fd, size_t index, std::string_view bytes,
+                   std::chrono::steady_clock::time_point& had_bytes);
   bool take_through(int fd, size_t index, const std::string& marker);
   bool wait_stop(int fd, short events, int ms);
   void append_received(size_t index, const char* data, size_t size);

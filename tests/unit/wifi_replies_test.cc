@@ -63,6 +63,9 @@ TEST(WifiReplies, ConnectionReportHidesThePassword) {
       {"pw", "\0p\0w 10.0.0.9"s, "Connected to " + stars_be + " 10.0.0.9"},
       {"pw", "p\0+OK=w\0 10.0.0.9"s, "Connected to " + stars_le + " 10.0.0.9"},
       {"0", "+OK=0.0.0.0\0"s, std::nullopt},
+      // A UTF-16 stand-in's last NUL and the text after it would show the other byte order's
+      // echo once decoded ("\0a\0" and U+FFFD): the plain stand-in takes the echo's place.
+      {"a\xc3\xa9", "a\0\xe9\0a\0\xb8"s, "Connected to ********a\0\xef\xbf\xbd"s},
   };
   for (const auto& [password, reply, report] : cases) {
     EXPECT_EQ(connection_report(reply, password), report) << reply;

@@ -1,0 +1,168 @@
+// Many network addresses within the means of one printer: the descriptors the process may open,
+// and the memory that the printers' answers take.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net_e2e_support.h"
+#include "net_printer.h"
+#include "usb_e2e_support.h"
+
+namespace e2e {
+namespace {
+
+using net_steps::data;
+using net_steps::flood;
+using sim::NetAnswer;
+using sim::NetPort;
+using sim::NetPrinter;
+
+const std::string kSerialLine = std::string(sim::kNetSerialQuery) + "\r\n";
+const std::string kConfigLine = std::string(sim::kNetConfigQuery) + "\r\n";
+const std::string kLabel = "^XA^XZ\n";
+const std::string kNotReached = "Could not connect to IP\n";
+
+// The printers of a fleet, each made from its own setup.
+std::vector<std::unique_ptr<NetPrinter>> fleet(const std::vector<sim::NetPrinterSpec>& setups) {
+  std::vector<std::unique_ptr<NetPrinter>> printers;
+  for (const sim::NetPrinterSpec& setup : setups) {
+    printers.push_back(std::make_unique<NetPrinter>(setup));
+  }
+  return printers;
+}
+
+// Whether every printer kept the pace of its answer: a machine busy enough to hold a simulated
+// printer back for longer than the quiet period (0.1 s) makes tagpush rightly take the pause for
+// the answer's end, and such a run shows nothing about what a test checks; it is made again.
+bool steady(const std::vector<std::unique_ptr<NetPrinter>>& printers) {
+  for (const auto& printer : printers) {
+    for (const sim::NetConnection& connection : printer->connections()) {
+      if (connection.longest_silence >= std::chrono::milliseconds(80)) return false;
+    }
+  }
+  return true;
+}
+constexpr int kAttempts = 4;
+
+// Runs the built program with `-f file --ip` and the printers' addresses, its limit of open
+// descriptors set to `descriptors` (soft and hard) by the shell that starts it.
+sim::RunResult run_with_descriptors(int descriptors, const std::string& file,
+                                    const std::vector<std::unique_ptr<NetPrinter>>& printers) {
+  std::vector<std::string> argv{
+      "/bin/sh", "-c", "ulimit -n " + std::to_string(descriptors) + " && exec \"$@\"", "sh"};
+  for (const std::string& word : tagpush_command()) argv.push_back(word);
+  argv.insert(argv.end(), {"-f", file, "--ip"});
+  for (const auto& printer : printers) argv.push_back(printer->address());
+  return sim::run({}, argv);
+}
+
+TEST(NetworkLimits, AFleetLivesWithinTheDescriptorsItIsGiven) {
+  // More printers than any of these limits allows connections at once (the queries of a window
+  // start together); one refuses, and must still say so. A process that runs out of descriptors
+  // would fail a printer ("Too many open files"), or the label file's open or a print would end
+  // the run.
+  constexpr int kPrinters = 40;
+  constexpr int kRefusing = 5;
+  std::vector<sim::NetPrinterSpec> setups;
+  std::string expected;
+  for (int i = 0; i < kPrinters; ++i) {
+    if (i == kRefusing) {
+      setups.push_back({.port = NetPort::kClosed});
+      expected += failed(ECONNREFUSED) + kNotReached;
+      continue;
+    }
+    const std::string serial = std::to_string(i) + "W";
+    setups.push_back({.serial = sim::answer_and_close("SERIAL = " + serial + "\r\n")});
+    expected += sent(kLabel.size(), "Unknown", serial);
+  }
+  TempFile file(kLabel);
+  for (int descriptors : {16, 24, 40}) {
+    SCOPED_TRACE("descriptors: " + std::to_string(descriptors));
+    std::vector<std::unique_ptr<NetPrinter>> printers;
+    sim::RunResult run;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      printers = fleet(setups);
+      run = run_with_descriptors(descriptors, file.path(), printers);
+      if (steady(printers)) break;
+    }
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
+    for (int i = 0; i < kPrinters; ++i) {
+      if (i == kRefusing) continue;
+      EXPECT_EQ(received(*printers[i]), (std::vector<std::string>{kSerialLine, kLabel})) << i;
+    }
+  }
+}
+
+// A printer that answers a query with more than the largest answer (16 MiB), in pieces with
+// short pauses: a reader that waits for more between them holds the answers of all such
+// printers at once.
+sim::NetPrinterSpec flooding_printer() {
+  std::vector<sim::NetStep> steps;
+  for (int mib = 0; mib < 17; ++mib) {
+    steps.push_back(flood(size_t{1} << 20));
+    steps.push_back(net_steps::gap(2));
+  }
+  return {.serial = NetAnswer{steps, true}};
+}
+
+TEST(NetworkLimits, ManyLargeAnswersTakeTheMemoryOfOne) {
+  // The same run with one flooding printer and with many, each with a printer between them
+  // whose configuration dump is large but within the limit of one answer: it must still be
+  // read whole and printed to, however long it waits for the others' turns.
+  constexpr int kMany = 12;
+  const std::string large_dump_answer = sent(kLabel.size(), "6392M", "00000000000011");
+  const std::string flooded = "Failed to connect: the answer is larger than 16 MiB\n" + kNotReached;
+  TempFile file(kLabel);
+  long one_peak_kib = 0;
+  for (int flooding : {1, kMany}) {
+    SCOPED_TRACE("flooding printers: " + std::to_string(flooding));
+    std::vector<sim::NetPrinterSpec> setups;
+    std::string expected;
+    for (int i = 0; i < flooding; ++i) {
+      if (i == flooding / 2) {
+        setups.push_back(
+            {.serial = sim::answer_and_close("SERIAL = X\r\n"),
+             .config = NetAnswer{{data("KESTOVA 6392M\r\n"), flood(size_t{12} << 20)}, true}});
+        expected += large_dump_answer;
+      }
+      setups.push_back(flooding_printer());
+      expected += flooded;
+    }
+    std::vector<std::unique_ptr<NetPrinter>> printers;
+    sim::RunResult run;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      printers = fleet(setups);
+      std::vector<std::string> argv{"-f", file.path(), "--ip"};
+      for (const auto& printer : printers) argv.push_back(printer->address());
+      run = tagpush({}, argv);
+      if (steady(printers)) break;
+    }
+    // A machine so slow that 16 MiB outlasts an answer's 10 s fails a flooding printer by its
+    // deadline instead: a failure all the same.
+    const std::string slow = "the printer's answer did not end within 10 s";
+    for (size_t at; (at = run.out.find(slow)) != std::string::npos;) {
+      run.out.replace(at, slow.size(), "the answer is larger than 16 MiB");
+    }
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(received(*printers[static_cast<size_t>(flooding / 2)]),
+              (std::vector<std::string>{kSerialLine, kConfigLine, kLabel}));
+    std::printf("peak with %d flooding printers: %ld KiB\n", flooding, run.max_rss_kib);
+    if (flooding == 1) {
+      one_peak_kib = run.max_rss_kib;
+    } else {
+      // Held all at once, the answers would take 16 MiB each; the reading in turns lets the
+      // others hold a quarter of that together while the first in line reads.
+      EXPECT_LT(run.max_rss_kib, one_peak_kib + 48 * 1024) << "the answers were held at once";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e
