@@ -18,8 +18,9 @@ std::string seconds_text(Seconds deadline) {
 }  // namespace
 
 // A monotonic clock: a step of the wall clock must neither end a read early nor stretch it.
-AnswerRead::AnswerRead(Seconds deadline, Clock::time_point start)
+AnswerRead::AnswerRead(Seconds deadline, Clock::time_point start, Clock::duration quiet)
     : deadline_(deadline),
+      quiet_(quiet),
       end_(start + std::chrono::duration_cast<Clock::duration>(deadline)),
       last_data_(Clock::now()),
       due_(last_data_) {}
@@ -52,12 +53,12 @@ bool AnswerRead::step(TcpSocket& socket, size_t most) {
         return true;
       case Received::kNothing: {
         Clock::duration silence = before - last_data_;
-        if (silence > kQuietPeriod) return true;
+        if (silence > quiet_) return true;
         const Clock::time_point now = Clock::now();
         if (now >= end_) throw past_deadline();
         // The silence test runs again only after a receive that found nothing; data that comes
         // meanwhile is taken as soon as the caller sees the socket readable.
-        Clock::duration left = std::min<Clock::duration>(kQuietPeriod - silence, end_ - now);
+        Clock::duration left = std::min<Clock::duration>(quiet_ - silence, end_ - now);
         due_ = now + std::max<Clock::duration>(left, std::chrono::milliseconds(1));
         return false;
       }
@@ -66,8 +67,9 @@ bool AnswerRead::step(TcpSocket& socket, size_t most) {
 }
 
 std::string read_answer(TcpSocket& socket, Seconds deadline,
-                        std::chrono::steady_clock::time_point start) {
-  AnswerRead read(deadline, start);
+                        std::chrono::steady_clock::time_point start,
+                        std::chrono::steady_clock::duration quiet) {
+  AnswerRead read(deadline, start, quiet);
   // Waiting in poll rather than sleeping: data is taken as soon as it comes.
   while (!read.step(socket)) {
     socket.wait_readable(

@@ -20,15 +20,15 @@ inline constexpr Seconds kExchangeDeadline{10.0};
 
 /// The read of one answer in steps that never wait, so that one loop can read many answers at
 /// once: between two steps the caller waits until the socket is readable or `due()` has come.
-/// The answer ends when the peer closes or more than kQuietPeriod passes without data, timed
-/// from the read's start before any data arrives.
+/// The answer ends when the peer closes or more than its quiet period (kQuietPeriod unless
+/// given) passes without data, timed from the read's start before any data arrives.
 class AnswerRead {
  public:
   using Clock = std::chrono::steady_clock;
 
   /// Starts the read now (the quiet period runs from here); the answer must have ended within
-  /// `deadline` from `start`, the exchange's start.
-  AnswerRead(Seconds deadline, Clock::time_point start);
+  /// `deadline` from `start`, the exchange's start. A silence of more than `quiet` ends it.
+  AnswerRead(Seconds deadline, Clock::time_point start, Clock::duration quiet = kQuietPeriod);
 
   /// Receives everything `socket` holds now, or at least `most` bytes of it when it holds more
   /// (the step is then due again at once: one peer that keeps sending cannot hold a loop that
@@ -48,6 +48,7 @@ class AnswerRead {
 
  private:
   Seconds deadline_;
+  Clock::duration quiet_;
   Clock::time_point end_;
   Clock::time_point last_data_;
   Clock::time_point due_;
@@ -58,6 +59,7 @@ class AnswerRead {
 /// the raw bytes. Throws SocketError as AnswerRead::step does.
 std::string read_answer(
     TcpSocket& socket, Seconds deadline = kExchangeDeadline,
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now());
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(),
+    std::chrono::steady_clock::duration quiet = kQuietPeriod);
 
 }  // namespace tagpush::net

@@ -9,8 +9,9 @@
 
 namespace tagpush::net {
 
-Exchange::Exchange(const sockaddr_in& address, std::string_view command, Seconds timeout)
-    : line_(command), address_(address), timeout_(timeout), start_(Clock::now()) {
+Exchange::Exchange(const sockaddr_in& address, std::string_view command, Seconds timeout,
+                   Clock::duration quiet)
+    : line_(command), address_(address), timeout_(timeout), quiet_(quiet), start_(Clock::now()) {
   line_ += printer::kNetworkLineEnd;
   awaiting_end_ = start_ + std::chrono::duration_cast<Clock::duration>(kExchangeDeadline);
   begin_connect();
@@ -38,9 +39,10 @@ void Exchange::begin_connect() {
   stage_ = Stage::kConnecting;
 }
 
-Exchange::Exchange(TcpSocket socket, Seconds deadline, Clock::time_point start)
+Exchange::Exchange(TcpSocket socket, Seconds deadline, Clock::time_point start,
+                   Clock::duration quiet)
     : stage_(Stage::kReading), start_(start), socket_(std::move(socket)) {
-  read_.emplace(deadline, start);
+  read_.emplace(deadline, start, quiet);
   step();
 }
 
@@ -111,7 +113,7 @@ void Exchange::begin_reading() {
   // A new connection's send buffer takes the few dozen bytes of a command whole: send_all does
   // not wait here.
   socket_->send_all(line_, timeout_);
-  read_.emplace(kExchangeDeadline, start_);
+  read_.emplace(kExchangeDeadline, start_, quiet_);
   stage_ = Stage::kReading;
 }
 

@@ -35,12 +35,15 @@ class Exchange {
   /// Starts the exchange of `command` with (`address`): the connect begins at once and, with
   /// the send, is bounded by `timeout`; the whole exchange by kExchangeDeadline from now. When
   /// the process has no descriptor free for the connection, it waits for one (trying again every
-  /// kDescriptorRetry, for up to kExchangeDeadline) and the limits run from the connect.
-  Exchange(const sockaddr_in& address, std::string_view command, Seconds timeout = kQueryTimeout);
+  /// kDescriptorRetry, for up to kExchangeDeadline) and the limits run from the connect. A silence
+  /// of more than `quiet` ends the answer.
+  Exchange(const sockaddr_in& address, std::string_view command, Seconds timeout = kQueryTimeout,
+           Clock::duration quiet = kQuietPeriod);
 
   /// An exchange whose command has already gone out over `socket`: only the answer is left to
-  /// read, which must end within `deadline` from `start`.
-  Exchange(TcpSocket socket, Seconds deadline, Clock::time_point start);
+  /// read, which must end within `deadline` from `start`; a silence of more than `quiet` ends it.
+  Exchange(TcpSocket socket, Seconds deadline, Clock::time_point start,
+           Clock::duration quiet = kQuietPeriod);
 
   /// Whether it has ended, with an answer or a failure.
   bool done() const { return stage_ == Stage::kDone; }
@@ -81,6 +84,7 @@ class Exchange {
   std::string line_;
   sockaddr_in address_{};
   Seconds timeout_{};
+  Clock::duration quiet_ = kQuietPeriod;
   Clock::time_point start_;
   Clock::time_point connect_due_;  // or, awaiting a descriptor, when to try again
   Clock::time_point awaiting_end_;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "net_e2e_support.h"
 #include "net_printer.h"
 #include "usb_e2e_support.h"
 
@@ -85,15 +86,19 @@ TEST(DeviceText, ARawCommandReplyStaysAsSent) {
 
 // A serial answer that carries a second, forged report line and a colour change.
 TEST(DeviceText, ANetworkSerialAnswerCannotForgeAReportLine) {
-  sim::NetPrinter printer(
-      {.serial = sim::answer_and_close(
-           "SERIAL = 4817R1W\nSent 999 bytes to printer: 4817R\x1b[31m 2W\r\n")});
   TempFile label("^XA^XZ\n");
-  sim::RunResult run = tagpush({}, {"-f", label.path(), "--ip", printer.address()});
-  EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "Sent 7 bytes to printer: 4817R, Serial=4817R1W\\nSent 999 bytes to printer: "
-            "4817R\\x1b[31m 2W\n");
+  until_steady([&] {
+    sim::NetPrinter printer(
+        {.serial = sim::answer_and_close(
+             "SERIAL = 4817R1W\nSent 999 bytes to printer: 4817R\x1b[31m 2W\r\n")});
+    sim::RunResult run = tagpush({}, {"-f", label.path(), "--ip", printer.address()});
+    if (!answered_steadily({&printer})) return false;
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Sent 7 bytes to printer: 4817R, Serial=4817R1W\\nSent 999 bytes to printer: "
+              "4817R\\x1b[31m 2W\n");
+    return true;
+  });
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,20 +124,25 @@ TEST(LabelInput, InputReadableOnceGoesWholeToEveryAddress) {
   TempFile content(label);
   for (Feed feed : {Feed::kStdinPipe, Feed::kFifo}) {
     SCOPED_TRACE(feed == Feed::kFifo ? "FIFO" : "pipe on /dev/stdin");
-    sim::NetPrinter first({.serial = sim::answer_and_close("SERIAL = 4817R1W\r\n")});
-    sim::NetPrinter second({.serial = sim::answer_and_close("SERIAL = 4817G2P\r\n")});
-    sim::RunResult run =
-        tagpush_fed(feed, content, {}, {"--ip", first.address(), second.address()});
-    EXPECT_EQ(run.out, sent(label.size() + 1, "4817R", "4817R1W") +
-                           sent(label.size() + 1, "4817G", "4817G2P"));
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 0);
-    for (sim::NetPrinter* printer : {&first, &second}) {
-      std::vector<sim::NetConnection> connections = printer->connections();
-      ASSERT_EQ(connections.size(), 2u);
-      EXPECT_EQ(connections[0].received, kSerialLine);
-      EXPECT_TRUE(connections[1].received == label + "\n") << printer->address() << " differs";
-    }
+    until_steady([&] {
+      sim::NetPrinter first({.serial = sim::answer_and_close("SERIAL = 4817R1W\r\n")});
+      sim::NetPrinter second({.serial = sim::answer_and_close("SERIAL = 4817G2P\r\n")});
+      sim::RunResult run =
+          tagpush_fed(feed, content, {}, {"--ip", first.address(), second.address()});
+      if (!answered_steadily({&first, &second})) return false;
+      EXPECT_EQ(run.out, sent(label.size() + 1, "4817R", "4817R1W") +
+                             sent(label.size() + 1, "4817G", "4817G2P"));
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.exit_status, 0);
+      for (sim::NetPrinter* printer : {&first, &second}) {
+        std::vector<sim::NetConnection> connections = printer->connections();
+        EXPECT_EQ(connections.size(), 2u);
+        if (connections.size() != 2) continue;
+        EXPECT_EQ(connections[0].received, kSerialLine);
+        EXPECT_TRUE(connections[1].received == label + "\n") << printer->address() << " differs";
+      }
+      return true;
+    });
   }
 }
 
@@ -164,42 +172,55 @@ TEST(LabelInput, EndlessInputFailsAtTheLimitAtEveryUsbPrinter) {
 }
 
 TEST(LabelInput, EndlessInputEndsTheNetworkRunAtTheFirstIdentifiedAddress) {
-  sim::NetPrinter first({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
-  sim::NetPrinter second({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
-  sim::RunResult run =
-      tagpush_slow({}, {"-f", "/dev/zero", "--ip", first.address(), second.address()});
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "tagpush: " + kTooLarge + "\n");
-  EXPECT_EQ(run.exit_status, 3);
-  EXPECT_EQ(first.connections().size(), 1u) << "only the serial query";
-  EXPECT_TRUE(only_queried(second)) << "asked at most, never printed to";
-  EXPECT_LT(run.max_rss_kib, 320 * 1024) << "held more than the limit";
+  until_steady([&] {
+    sim::NetPrinter first({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
+    sim::NetPrinter second({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
+    sim::RunResult run =
+        tagpush_slow({}, {"-f", "/dev/zero", "--ip", first.address(), second.address()});
+    if (!answered_steadily({&first})) return false;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tagpush: " + kTooLarge + "\n");
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_EQ(first.connections().size(), 1u) << "only the serial query";
+    EXPECT_TRUE(only_queried(second)) << "asked at most, never printed to";
+    EXPECT_LT(run.max_rss_kib, 320 * 1024) << "held more than the limit";
+    return true;
+  });
 }
 
-// The byte at `offset` of a large label; written and checked piece by piece so that this
+// The large label: one block again and again (the byte at an offset depends on the offset
+// modulo 2048), then a 'Z'. Written and checked a block at a time, never byte by byte: an
+// unoptimised test program under an emulator takes minutes for a byte loop over 32 MiB. This
 // process never holds the label: its own peak memory would show in the child's (see below).
-char large_label_byte(std::size_t offset, std::size_t size) {
-  return offset + 1 == size ? 'Z' : static_cast<char>(offset * 7919 >> 3);
+const std::string& large_label_block() {
+  static const std::string block = [] {
+    std::string bytes(std::size_t{1} << 16, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7919 >> 3);
+    return bytes;
+  }();
+  return block;
 }
 
-// A regular file of `size` bytes of large_label_byte, without a final line feed.
+// A regular file of the large label's `size` bytes, without a final line feed.
 void write_large_label(const std::string& path, std::size_t size) {
   tagpush::UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
-  std::string piece;
-  for (std::size_t at = 0; at < size; at += piece.size()) {
-    piece.clear();
-    for (std::size_t i = at; i < size && piece.size() < (1 << 16); ++i) {
-      piece += large_label_byte(i, size);
+  const std::string& block = large_label_block();
+  for (std::size_t at = 0; at + 1 < size; at += block.size()) {
+    const std::size_t count = std::min(block.size(), size - 1 - at);
+    if (::write(out.get(), block.data(), count) != static_cast<ssize_t>(count)) {
+      throw std::runtime_error("writing the large label failed");
     }
-    ASSERT_EQ(::write(out.get(), piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
   }
+  if (::write(out.get(), "Z", 1) != 1) throw std::runtime_error("writing the large label failed");
 }
 
 // Whether `received` is the large label of `size` bytes and its line feed.
 bool is_large_label(const std::string& received, std::size_t size) {
-  if (received.size() != size + 1 || received.back() != '\n') return false;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (received[i] != large_label_byte(i, size)) return false;
+  if (received.size() != size + 1 || received.substr(size - 1) != "Z\n") return false;
+  const std::string& block = large_label_block();
+  for (std::size_t at = 0; at + 1 < size; at += block.size()) {
+    const std::size_t count = std::min(block.size(), size - 1 - at);
+    if (received.compare(at, count, block, 0, count) != 0) return false;
   }
   return true;
 }
@@ -221,22 +242,29 @@ void expect_streamed(bool network, std::size_t size) {
   // least this process's own: the bound is above that. (It shows nothing when this process has
   // been large already, as when earlier tests of a whole-binary run held large labels.)
   const long own = own_peak_memory_kib();
-  sim::NetPrinter printer_at_address({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
-  sim::RunResult run = network
-                           ? tagpush({}, {"-f", file.path(), "--ip", printer_at_address.address()})
-                           : tagpush({printer("K1", "One")}, {"-f", file.path()});
-  EXPECT_EQ(run.out, network ? sent(size + 1, "Unknown", "1W") : sent(size + 1, "One", "K1"));
-  EXPECT_EQ(run.exit_status, 0);
-  if (network) {
-    std::vector<sim::NetConnection> connections = printer_at_address.connections();
-    ASSERT_EQ(connections.size(), 2u);
-    EXPECT_TRUE(is_large_label(connections[1].received, size)) << "the label arrived changed";
-  } else {
-    EXPECT_TRUE(is_large_label(run.printers[0].received, size)) << "the label arrived changed";
-  }
-  std::printf("peak memory of a %zu MiB %s print: %ld KiB (this process before: %ld KiB)\n",
-              size >> 20, network ? "network" : "USB", run.max_rss_kib, own);
-  EXPECT_LT(run.max_rss_kib, own + kMarginKib) << "the label was held";
+  until_steady([&] {
+    sim::NetPrinter printer_at_address({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
+    sim::RunResult run =
+        network ? tagpush({}, {"-f", file.path(), "--ip", printer_at_address.address()})
+                : tagpush({printer("K1", "One")}, {"-f", file.path()});
+    if (!answered_steadily({&printer_at_address})) return false;
+    EXPECT_EQ(run.out, network ? sent(size + 1, "Unknown", "1W") : sent(size + 1, "One", "K1"));
+    EXPECT_EQ(run.exit_status, 0);
+    if (network) {
+      std::vector<sim::NetConnection> connections = printer_at_address.connections();
+      EXPECT_EQ(connections.size(), 2u);
+      EXPECT_TRUE(connections.size() == 2 && is_large_label(connections[1].received, size))
+          << "the label arrived changed";
+    } else {
+      EXPECT_EQ(run.printers.size(), 1u);
+      EXPECT_TRUE(run.printers.size() == 1 && is_large_label(run.printers[0].received, size))
+          << "the label arrived changed";
+    }
+    std::printf("peak memory of a %zu MiB %s print: %ld KiB (this process before: %ld KiB)\n",
+                size >> 20, network ? "network" : "USB", run.max_rss_kib, own);
+    EXPECT_LT(run.max_rss_kib, own + kMarginKib) << "the label was held";
+    return true;
+  });
 }
 
 TEST(LabelInput, LargeRegularFileGoesToTheNetworkWithoutBeingHeld) {

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,42 @@ inline sim::NetStep flood(size_t bytes) {
   return {sim::NetStep::Kind::kFlood, "", 0, bytes};
 }
 }  // namespace net_steps
+
+/// The longest silence of a simulated printer's answer to a query that tagpush's quiet period
+/// (more than 0.1 s) surely did not take for the answer's end.
+inline constexpr std::chrono::milliseconds kSteadySilence{80};
+
+/// Whether every query among `connections` was answered steadily: no silence, however a busy
+/// machine made it, that could have ended the answer early. Print connections do not count: no
+/// quiet period ends their reads.
+inline bool answered_steadily(const std::vector<sim::NetConnection>& connections) {
+  return std::all_of(connections.begin(), connections.end(), [](const sim::NetConnection& c) {
+    const bool query = c.received.starts_with(sim::kNetSerialQuery) ||
+                       c.received.starts_with(sim::kNetConfigQuery);
+    return !query || c.longest_silence < kSteadySilence;
+  });
+}
+
+/// The same, for every connection made to each of `printers`.
+inline bool answered_steadily(std::initializer_list<sim::NetPrinter*> printers) {
+  return std::all_of(printers.begin(), printers.end(), [](sim::NetPrinter* printer) {
+    return answered_steadily(printer->connections());
+  });
+}
+
+/// Makes the runs of `attempt` until one returns true, at most three. An attempt sets up its
+/// printers, runs tagpush, and returns false before it checks anything when its printers did not
+/// answer steadily (answered_steadily): a machine busy enough to hold a simulated printer back
+/// past tagpush's quiet period makes tagpush rightly find no answer, or only a part, and such a
+/// run shows nothing. When no run was steady, the test is skipped.
+inline void until_steady(const std::function<bool()>& attempt) {
+  for (int run = 0; run < 3; ++run) {
+    if (attempt()) return;
+  }
+  // Not a failure of tagpush: on a machine this busy the premise cannot be set up at all.
+  GTEST_SKIP() << "the machine held a simulated printer back past the quiet period in each of "
+                  "three runs; nothing was shown either way";
+}
 
 /// The line of a failed exchange, with the system's text for `error`.
 inline std::string failed(int error) {

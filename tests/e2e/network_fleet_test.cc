@@ -94,46 +94,54 @@ TEST(NetworkFleet, APrinterIsNeverAskedTwiceAtOnce) {
   // Printers that stay open after answering: each query lasts the quiet period, long enough
   // for a second connection to meet it. The same printer comes three times, once more under
   // another name for its address, between two other printers.
-  NetPrinter twice({.serial = sim::answer_and_wait("SERIAL = 4817R1W\r\n")});
-  NetPrinter other({.serial = sim::answer_and_wait("SERIAL = 4817G2W\r\n")});
-  NetPrinter also({.serial = sim::answer_and_wait("SERIAL = 4817T3W\r\n")});
-  TempFile file(kLabel);
-  sim::RunResult run = run_ip({twice.address(), other.address(), twice.address(), also.address(),
-                               as_one_number(twice.address()), twice.address()},
-                              file.path());
-  const std::string once = sent_label("4817R", "4817R1W");
-  EXPECT_EQ(run.out, once + sent_label("4817G", "4817G2W") + once + sent_label("4817T", "4817T3W") +
-                         once + once);
-  EXPECT_EQ(run.exit_status, 0);
-  std::vector<sim::NetConnection> connections = twice.connections();
-  std::vector<std::string> got;
-  for (const sim::NetConnection& connection : connections) {
-    got.push_back(connection.received);
-    EXPECT_EQ(connection.open_before, 0u) << "connection " << got.size() << " met another";
-  }
-  // Each occurrence's query, then its print, then the next occurrence's.
-  std::vector<std::string> expected;
-  for (int i = 0; i < 4; ++i) expected.insert(expected.end(), {kSerialLine, kLabel});
-  EXPECT_EQ(got, expected);
+  until_steady([&] {
+    NetPrinter twice({.serial = sim::answer_and_wait("SERIAL = 4817R1W\r\n")});
+    NetPrinter other({.serial = sim::answer_and_wait("SERIAL = 4817G2W\r\n")});
+    NetPrinter also({.serial = sim::answer_and_wait("SERIAL = 4817T3W\r\n")});
+    TempFile file(kLabel);
+    sim::RunResult run = run_ip({twice.address(), other.address(), twice.address(), also.address(),
+                                 as_one_number(twice.address()), twice.address()},
+                                file.path());
+    if (!answered_steadily({&twice, &other, &also})) return false;
+    const std::string once = sent_label("4817R", "4817R1W");
+    EXPECT_EQ(run.out, once + sent_label("4817G", "4817G2W") + once +
+                           sent_label("4817T", "4817T3W") + once + once);
+    EXPECT_EQ(run.exit_status, 0);
+    std::vector<sim::NetConnection> connections = twice.connections();
+    std::vector<std::string> got;
+    for (const sim::NetConnection& connection : connections) {
+      got.push_back(connection.received);
+      EXPECT_EQ(connection.open_before, 0u) << "connection " << got.size() << " met another";
+    }
+    // Each occurrence's query, then its print, then the next occurrence's.
+    std::vector<std::string> expected;
+    for (int i = 0; i < 4; ++i) expected.insert(expected.end(), {kSerialLine, kLabel});
+    EXPECT_EQ(got, expected);
+    return true;
+  });
 }
 
 TEST(NetworkFleet, AFailedPrintInTheMiddleLeavesLaterAddressesUnprinted) {
-  NetPrinter first({.serial = sim::answer_and_wait("SERIAL = 1W\r\n")});
-  // Its port closes after the query: the print connection is refused.
-  NetPrinter failing({.serial = sim::answer_and_wait("SERIAL = 2W\r\n"), .accept_limit = 1});
-  NetPrinter third({.serial = sim::answer_and_wait("SERIAL = 3W\r\n")});
-  NetPrinter fourth({.serial = sim::answer_and_close("SERIAL = 4W\r\n")});
-  TempFile file(kLabel);
-  sim::RunResult run =
-      run_ip({first.address(), failing.address(), third.address(), fourth.address()}, file.path());
-  EXPECT_EQ(run.out, sent_label("Unknown", "1W") + sent_label("Unknown", "2W"));
-  EXPECT_EQ(run.err, "tagpush: Could not print to " + failing.address() +
-                         " port 9100: " + std::strerror(ECONNREFUSED) + "\n");
-  EXPECT_EQ(run.exit_status, 3);
-  EXPECT_EQ(received(first), (std::vector<std::string>{kSerialLine, kLabel}));
-  EXPECT_EQ(received(failing), std::vector<std::string>{kSerialLine});
-  EXPECT_TRUE(only_queried(third));
-  EXPECT_TRUE(only_queried(fourth));
+  until_steady([&] {
+    NetPrinter first({.serial = sim::answer_and_wait("SERIAL = 1W\r\n")});
+    // Its port closes after the query: the print connection is refused.
+    NetPrinter failing({.serial = sim::answer_and_wait("SERIAL = 2W\r\n"), .accept_limit = 1});
+    NetPrinter third({.serial = sim::answer_and_wait("SERIAL = 3W\r\n")});
+    NetPrinter fourth({.serial = sim::answer_and_close("SERIAL = 4W\r\n")});
+    TempFile file(kLabel);
+    sim::RunResult run = run_ip(
+        {first.address(), failing.address(), third.address(), fourth.address()}, file.path());
+    if (!answered_steadily({&first, &failing, &third, &fourth})) return false;
+    EXPECT_EQ(run.out, sent_label("Unknown", "1W") + sent_label("Unknown", "2W"));
+    EXPECT_EQ(run.err, "tagpush: Could not print to " + failing.address() +
+                           " port 9100: " + std::strerror(ECONNREFUSED) + "\n");
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_EQ(received(first), (std::vector<std::string>{kSerialLine, kLabel}));
+    EXPECT_EQ(received(failing), std::vector<std::string>{kSerialLine});
+    EXPECT_TRUE(only_queried(third));
+    EXPECT_TRUE(only_queried(fourth));
+    return true;
+  });
 }
 
 TEST(NetworkFleet, UnresolvedRefusedAndUnansweredAddressesKeepTheirPlace) {
@@ -148,30 +156,34 @@ TEST(NetworkFleet, UnresolvedRefusedAndUnansweredAddressesKeepTheirPlace) {
     ::freeaddrinfo(found);
     GTEST_SKIP() << "this resolver finds " << unresolved;
   }
-  NetPrinter good_1({.serial = sim::answer_and_wait("SERIAL = 1W\r\n")});
-  NetPrinter refused_1({.port = NetPort::kClosed});
-  NetPrinter unanswered_1({.port = NetPort::kFullQueue});
-  NetPrinter good_2({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
-  NetPrinter unanswered_2({.port = NetPort::kFullQueue});
-  NetPrinter refused_2({.port = NetPort::kClosed});
-  NetPrinter good_3({.serial = sim::answer_and_wait("SERIAL = 3W\r\n")});
-  TempFile file(kLabel);
-  sim::RunResult run = run_ip(
-      {unanswered_1.address(), good_1.address(), unresolved, refused_1.address(), good_2.address(),
-       unanswered_2.address(), refused_2.address(), unresolved, good_3.address()},
-      file.path());
-  const std::string not_resolved =
-      "Failed to connect: " + std::string(::gai_strerror(lookup)) + "\n" + kNotReached;
-  const std::string refused = failed(ECONNREFUSED) + kNotReached;
-  const std::string timed_out = failed(ETIMEDOUT) + kNotReached;
-  EXPECT_EQ(run.out, timed_out + sent_label("Unknown", "1W") + not_resolved + refused +
-                         sent_label("Unknown", "2W") + timed_out + refused + not_resolved +
-                         sent_label("Unknown", "3W"));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 1);
-  for (NetPrinter* good : {&good_1, &good_2, &good_3}) {
-    EXPECT_EQ(received(*good), (std::vector<std::string>{kSerialLine, kLabel}));
-  }
+  until_steady([&] {
+    NetPrinter good_1({.serial = sim::answer_and_wait("SERIAL = 1W\r\n")});
+    NetPrinter refused_1({.port = NetPort::kClosed});
+    NetPrinter unanswered_1({.port = NetPort::kFullQueue});
+    NetPrinter good_2({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
+    NetPrinter unanswered_2({.port = NetPort::kFullQueue});
+    NetPrinter refused_2({.port = NetPort::kClosed});
+    NetPrinter good_3({.serial = sim::answer_and_wait("SERIAL = 3W\r\n")});
+    TempFile file(kLabel);
+    sim::RunResult run = run_ip({unanswered_1.address(), good_1.address(), unresolved,
+                                 refused_1.address(), good_2.address(), unanswered_2.address(),
+                                 refused_2.address(), unresolved, good_3.address()},
+                                file.path());
+    if (!answered_steadily({&good_1, &good_2, &good_3})) return false;
+    const std::string not_resolved =
+        "Failed to connect: " + std::string(::gai_strerror(lookup)) + "\n" + kNotReached;
+    const std::string refused = failed(ECONNREFUSED) + kNotReached;
+    const std::string timed_out = failed(ETIMEDOUT) + kNotReached;
+    EXPECT_EQ(run.out, timed_out + sent_label("Unknown", "1W") + not_resolved + refused +
+                           sent_label("Unknown", "2W") + timed_out + refused + not_resolved +
+                           sent_label("Unknown", "3W"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
+    for (NetPrinter* good : {&good_1, &good_2, &good_3}) {
+      EXPECT_EQ(received(*good), (std::vector<std::string>{kSerialLine, kLabel}));
+    }
+    return true;
+  });
 }
 
 }  // namespace

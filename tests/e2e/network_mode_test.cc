@@ -42,12 +42,16 @@ TEST(NetworkMode, PrinterIdentifiedBySerialGetsTheLabelByteForByte) {
   const std::string label = "^XA\r\n^FO50,50^FDHi^FS\r\n^XZ\r\n";  // CR LF kept as it is
   TempFile file(label);
   for (const Case& c : cases) {
-    NetPrinter printer({.serial = c.serial});
-    sim::RunResult run = run_ip({printer.address()}, file.path());
-    EXPECT_EQ(run.out, sent(label.size(), c.model, c.serial_number));
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(received(printer), (std::vector<std::string>{kSerialLine, label}));
+    until_steady([&] {
+      NetPrinter printer({.serial = c.serial});
+      sim::RunResult run = run_ip({printer.address()}, file.path());
+      if (!answered_steadily({&printer})) return false;
+      EXPECT_EQ(run.out, sent(label.size(), c.model, c.serial_number));
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(received(printer), (std::vector<std::string>{kSerialLine, label}));
+      return true;
+    });
   }
 }
 
@@ -63,13 +67,18 @@ TEST(NetworkMode, LabelWithoutFinalLineFeedGetsOneAndBinaryBytesPassUnchanged) {
   };
   for (const auto& [content, payload] : cases) {
     TempFile file(content);
-    NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
-    sim::RunResult run = run_ip({printer.address()}, file.path());
-    EXPECT_EQ(run.out, sent(payload.size(), "Unknown", "1W"));
-    EXPECT_EQ(run.exit_status, 0);
-    std::vector<std::string> connections = received(printer);
-    ASSERT_EQ(connections.size(), 2u);
-    EXPECT_TRUE(connections[1] == payload) << "payload of " << content.size() << " bytes differs";
+    until_steady([&] {
+      NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
+      sim::RunResult run = run_ip({printer.address()}, file.path());
+      if (!answered_steadily({&printer})) return false;
+      EXPECT_EQ(run.out, sent(payload.size(), "Unknown", "1W"));
+      EXPECT_EQ(run.exit_status, 0);
+      std::vector<std::string> connections = received(printer);
+      EXPECT_EQ(connections.size(), 2u);
+      EXPECT_TRUE(connections.size() == 2 && connections[1] == payload)
+          << "payload of " << content.size() << " bytes differs";
+      return true;
+    });
   }
 }
 
@@ -92,12 +101,17 @@ TEST(NetworkMode, FallbackIdentifiesByConfigurationDump) {
   TempFile file("^XA^XZ\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.serial_answer + " / " + c.dump);
-    NetPrinter printer({.serial = sim::answer_and_close(c.serial_answer),
-                        .config = sim::answer_and_close(c.dump)});
-    sim::RunResult run = run_ip({printer.address()}, file.path());
-    EXPECT_EQ(run.out, sent(7, c.model, "00000000000011"));
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(received(printer), (std::vector<std::string>{kSerialLine, kConfigLine, "^XA^XZ\n"}));
+    until_steady([&] {
+      NetPrinter printer({.serial = sim::answer_and_close(c.serial_answer),
+                          .config = sim::answer_and_close(c.dump)});
+      sim::RunResult run = run_ip({printer.address()}, file.path());
+      if (!answered_steadily({&printer})) return false;
+      EXPECT_EQ(run.out, sent(7, c.model, "00000000000011"));
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(received(printer),
+                (std::vector<std::string>{kSerialLine, kConfigLine, "^XA^XZ\n"}));
+      return true;
+    });
   }
 }
 
@@ -105,12 +119,16 @@ TEST(NetworkMode, PrinterWithoutTheMakersWordIsTurnedAway) {
   TempFile file("^XA^XZ\n");
   for (const NetAnswer& dump :
        {sim::answer_and_close(""), sim::silence(), sim::answer_and_close("ACME 4817G\r\n")}) {
-    NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 4817R1X\r\n"), .config = dump});
-    sim::RunResult run = run_ip({printer.address()}, file.path());
-    EXPECT_EQ(run.out, kTurnedAway);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(received(printer), (std::vector<std::string>{kSerialLine, kConfigLine}));
+    until_steady([&] {
+      NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 4817R1X\r\n"), .config = dump});
+      sim::RunResult run = run_ip({printer.address()}, file.path());
+      if (!answered_steadily({&printer})) return false;
+      EXPECT_EQ(run.out, kTurnedAway);
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(received(printer), (std::vector<std::string>{kSerialLine, kConfigLine}));
+      return true;
+    });
   }
 }
 
@@ -133,14 +151,18 @@ TEST(NetworkMode, SilentOrLatePrinterIsNotReachedWithoutAFailureLine) {
 TEST(NetworkMode, AnswerInPiecesIsJoinedBeforeDecoding) {
   // "é" is split across two pieces, and invalid bytes are dropped without a stand-in. The
   // answer as a whole takes longer than the quiet period; each gap is shorter.
-  NetPrinter printer(
-      {.serial = NetAnswer{{data("SERIAL = \xC3"), gap(30), data("\xA9-4"), gap(30), data("8\xFF"),
-                            gap(30), data("17"), gap(30), data("G"), gap(30), data("\x80W\r\n")},
-                           false}});
+  const NetAnswer answer{{data("SERIAL = \xC3"), gap(30), data("\xA9-4"), gap(30), data("8\xFF"),
+                          gap(30), data("17"), gap(30), data("G"), gap(30), data("\x80W\r\n")},
+                         false};
   TempFile file("^XA^XZ\n");
-  sim::RunResult run = run_ip({printer.address()}, file.path());
-  EXPECT_EQ(run.out, sent(7, "4817G", "\xC3\xA9-4817GW"));
-  EXPECT_EQ(run.exit_status, 0);
+  until_steady([&] {
+    NetPrinter printer({.serial = answer});
+    sim::RunResult run = run_ip({printer.address()}, file.path());
+    if (!answered_steadily({&printer})) return false;
+    EXPECT_EQ(run.out, sent(7, "4817G", "\xC3\xA9-4817GW"));
+    EXPECT_EQ(run.exit_status, 0);
+    return true;
+  });
 }
 
 TEST(NetworkMode, FailedExchangesPrintTheSystemsTextThenNotReached) {
@@ -178,14 +200,18 @@ TEST(NetworkMode, FailedExchangesPrintTheSystemsTextThenNotReached) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NetPrinter printer(c.printer_spec);
-    sim::RunResult run = run_ip({printer.address()}, file.path());
-    if (c.or_out.empty() || run.out != c.or_out) {
-      EXPECT_EQ(run.out, c.out);
-    }
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(printer.connections().size(), c.connections);
+    until_steady([&] {
+      NetPrinter printer(c.printer_spec);
+      sim::RunResult run = run_ip({printer.address()}, file.path());
+      if (!answered_steadily({&printer})) return false;
+      if (c.or_out.empty() || run.out != c.or_out) {
+        EXPECT_EQ(run.out, c.out);
+      }
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(printer.connections().size(), c.connections);
+      return true;
+    });
   }
 }
 
@@ -197,30 +223,21 @@ TEST(NetworkMode, AnswerThatNeverPausesFailsAtTheExchangeDeadline) {
     drip.steps.push_back(data(std::string(1, c)));
     drip.steps.push_back(gap(10));
   }
-  // A machine busy enough to hold the simulated printer back for longer than the quiet period
-  // makes a pause that tagpush rightly takes for the answer's end; such a run proves nothing
-  // and is made again. The printer's own record tells which runs kept their pace.
-  constexpr auto kSteady = std::chrono::milliseconds(80);
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  TempFile file("^XA^XZ\n");
+  until_steady([&] {
     NetPrinter printer({.serial = drip});
-    TempFile file("^XA^XZ\n");
     auto start = std::chrono::steady_clock::now();
     sim::RunResult run = run_ip({printer.address()}, file.path());
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    std::vector<sim::NetConnection> connections = printer.connections();
-    ASSERT_FALSE(connections.empty());
-    if (connections.front().longest_silence >= kSteady) continue;
+    if (!answered_steadily({&printer})) return false;
     EXPECT_EQ(run.out,
               "Failed to connect: the printer's answer did not end within 10 s\n" + kNotReached);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_GE(took.count(), 10.0);
     EXPECT_EQ(received(printer), std::vector<std::string>{kSerialLine});
-    return;
-  }
-  // Not a failure of tagpush: on a machine this busy the premise cannot be set up at all.
-  GTEST_SKIP() << "the machine held the simulated printer back for 80 ms or more in each of three "
-                  "runs, so no answer without a pause could be made; nothing was shown either way";
+    return true;
+  });
 }
 
 TEST(NetworkMode, ConnectToAnUnansweringHostTimesOutAfterTheLimit) {
@@ -238,43 +255,50 @@ TEST(NetworkMode, ConnectToAnUnansweringHostTimesOutAfterTheLimit) {
 
 TEST(NetworkMode, EveryAddressIsServedInOrderAndTheStatusSaysWhetherAllWerePrinted) {
   TempFile file("^XA^XZ\n");
-  NetPrinter closed({.port = NetPort::kClosed});
-  NetPrinter good({.serial = sim::answer_and_close("SERIAL = 4817R5W\r\n")});
-  NetPrinter other({.serial = sim::answer_and_close("SERIAL = 4817G6P\r\n")});
+  until_steady([&] {
+    NetPrinter closed({.port = NetPort::kClosed});
+    NetPrinter good({.serial = sim::answer_and_close("SERIAL = 4817R5W\r\n")});
+    NetPrinter other({.serial = sim::answer_and_close("SERIAL = 4817G6P\r\n")});
+    sim::RunResult first_fails = run_ip({closed.address(), good.address()}, file.path());
+    sim::RunResult all_printed =
+        run_ip({good.address(), other.address(), good.address()}, file.path());
+    const std::vector<std::string> good_received = received(good);
+    // --serial selects nothing in this mode and leaves the status alone.
+    sim::RunResult with_serial =
+        tagpush({}, {"-f", file.path(), "--serial", "nothing", "--ip", other.address()});
+    if (!answered_steadily({&good, &other})) return false;
 
-  sim::RunResult first_fails = run_ip({closed.address(), good.address()}, file.path());
-  EXPECT_EQ(first_fails.out, failed(ECONNREFUSED) + kNotReached + sent(7, "4817R", "4817R5W"));
-  EXPECT_EQ(first_fails.exit_status, 1);
-
-  sim::RunResult all_printed =
-      run_ip({good.address(), other.address(), good.address()}, file.path());
-  EXPECT_EQ(all_printed.out, sent(7, "4817R", "4817R5W") + sent(7, "4817G", "4817G6P") +
-                                 sent(7, "4817R", "4817R5W"));
-  EXPECT_EQ(all_printed.exit_status, 0);
-  // The address given twice was served twice, after its first run's job.
-  EXPECT_EQ(received(good), (std::vector<std::string>{kSerialLine, "^XA^XZ\n", kSerialLine,
-                                                      "^XA^XZ\n", kSerialLine, "^XA^XZ\n"}));
-
-  // --serial selects nothing in this mode and leaves the status alone.
-  sim::RunResult with_serial =
-      tagpush({}, {"-f", file.path(), "--serial", "nothing", "--ip", other.address()});
-  EXPECT_EQ(with_serial.out, sent(7, "4817G", "4817G6P"));
-  EXPECT_EQ(with_serial.exit_status, 0);
+    EXPECT_EQ(first_fails.out, failed(ECONNREFUSED) + kNotReached + sent(7, "4817R", "4817R5W"));
+    EXPECT_EQ(first_fails.exit_status, 1);
+    EXPECT_EQ(all_printed.out, sent(7, "4817R", "4817R5W") + sent(7, "4817G", "4817G6P") +
+                                   sent(7, "4817R", "4817R5W"));
+    EXPECT_EQ(all_printed.exit_status, 0);
+    // The address given twice was served twice, after its first run's job.
+    EXPECT_EQ(good_received, (std::vector<std::string>{kSerialLine, "^XA^XZ\n", kSerialLine,
+                                                       "^XA^XZ\n", kSerialLine, "^XA^XZ\n"}));
+    EXPECT_EQ(with_serial.out, sent(7, "4817G", "4817G6P"));
+    EXPECT_EQ(with_serial.exit_status, 0);
+    return true;
+  });
 }
 
 TEST(NetworkMode, UnreadableFileEndsTheRunAtTheFirstIdentifiedPrinter) {
   TempFile file("^XA^XZ\n");
-  NetPrinter closed({.port = NetPort::kClosed});
-  NetPrinter first({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
-  NetPrinter second({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
-  sim::RunResult run =
-      run_ip({closed.address(), first.address(), second.address()}, file.missing());
-  EXPECT_EQ(run.out, failed(ECONNREFUSED) + kNotReached);
-  EXPECT_TRUE(run.err.starts_with("tagpush: ")) << run.err;
-  EXPECT_NE(run.err.find(file.missing()), std::string::npos) << run.err;
-  EXPECT_EQ(run.exit_status, 3);
-  EXPECT_EQ(received(first), std::vector<std::string>{kSerialLine});
-  EXPECT_TRUE(only_queried(second)) << "no address is printed to after the failure";
+  until_steady([&] {
+    NetPrinter closed({.port = NetPort::kClosed});
+    NetPrinter first({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
+    NetPrinter second({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
+    sim::RunResult run =
+        run_ip({closed.address(), first.address(), second.address()}, file.missing());
+    if (!answered_steadily({&first})) return false;
+    EXPECT_EQ(run.out, failed(ECONNREFUSED) + kNotReached);
+    EXPECT_TRUE(run.err.starts_with("tagpush: ")) << run.err;
+    EXPECT_NE(run.err.find(file.missing()), std::string::npos) << run.err;
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_EQ(received(first), std::vector<std::string>{kSerialLine});
+    EXPECT_TRUE(only_queried(second)) << "no address is printed to after the failure";
+    return true;
+  });
 }
 
 TEST(NetworkMode, FailingPrintConnectionEndsTheRunAfterTheReportLine) {
@@ -303,14 +327,18 @@ TEST(NetworkMode, FailingPrintConnectionEndsTheRunAfterTheReportLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NetPrinter printer(c.printer_spec);
-    NetPrinter next({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
-    sim::RunResult run = run_ip({printer.address(), next.address()}, c.label.path());
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_TRUE(run.err.starts_with("tagpush: ")) << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-    EXPECT_EQ(run.exit_status, 3);
-    EXPECT_TRUE(only_queried(next)) << "no address is printed to after the failure";
+    until_steady([&] {
+      NetPrinter printer(c.printer_spec);
+      NetPrinter next({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
+      sim::RunResult run = run_ip({printer.address(), next.address()}, c.label.path());
+      if (!answered_steadily({&printer})) return false;
+      EXPECT_EQ(run.out, c.out);
+      EXPECT_TRUE(run.err.starts_with("tagpush: ")) << run.err;
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+      EXPECT_EQ(run.exit_status, 3);
+      EXPECT_TRUE(only_queried(next)) << "no address is printed to after the failure";
+      return true;
+    });
   }
 }
 
@@ -333,22 +361,28 @@ TEST(NetworkMode, PrinterThatLeavesBeforeTakingTheWholeLabelFailsThePrint) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n"),
-                        .print = c.print,
-                        .receive_buffer = 64 << 10});
-    NetPrinter next({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
-    sim::RunResult run = run_ip({printer.address(), next.address()}, file.path());
-    EXPECT_EQ(run.out, sent(1000001, "Unknown", "1W"));
-    EXPECT_TRUE(
-        run.err.starts_with("tagpush: Could not print to " + printer.address() + " port 9100: "))
-        << run.err;
-    // Its leaving is what fails the print, seen when it comes, not the stall after it.
-    EXPECT_EQ(run.err.find(std::strerror(ETIMEDOUT)), std::string::npos) << run.err;
-    EXPECT_EQ(run.exit_status, 3);
-    std::vector<std::string> connections = received(printer);
-    ASSERT_EQ(connections.size(), 2u);
-    EXPECT_EQ(connections[1].size(), 4u + 4096u);
-    EXPECT_TRUE(only_queried(next)) << "no address is printed to after the failure";
+    until_steady([&] {
+      NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n"),
+                          .print = c.print,
+                          .receive_buffer = 64 << 10});
+      NetPrinter next({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
+      sim::RunResult run = run_ip({printer.address(), next.address()}, file.path());
+      if (!answered_steadily({&printer})) return false;
+      EXPECT_EQ(run.out, sent(1000001, "Unknown", "1W"));
+      EXPECT_TRUE(
+          run.err.starts_with("tagpush: Could not print to " + printer.address() + " port 9100: "))
+          << run.err;
+      // Its leaving is what fails the print, seen when it comes, not the stall after it.
+      EXPECT_EQ(run.err.find(std::strerror(ETIMEDOUT)), std::string::npos) << run.err;
+      EXPECT_EQ(run.exit_status, 3);
+      std::vector<std::string> connections = received(printer);
+      EXPECT_EQ(connections.size(), 2u);
+      if (connections.size() == 2) {
+        EXPECT_EQ(connections[1].size(), 4u + 4096u);
+      }
+      EXPECT_TRUE(only_queried(next)) << "no address is printed to after the failure";
+      return true;
+    });
   }
 }
 
@@ -358,31 +392,41 @@ TEST(NetworkMode, SlowPrinterGetsTheWholeLabelWhenNoStallLastsTheLimit) {
   // printer's is kept small), taking the label lasts longer than the print connection's 5 s.
   const std::string label = "^XA\n" + std::string(size_t{28} << 20, 'Z') + "\n";
   TempFile file(label);
-  NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n"),
-                      .print = NetAnswer{{take(label.size() - 4, 7000)}, false},
-                      .receive_buffer = 256 << 10});
-  sim::RunResult run = run_ip({printer.address()}, file.path());
-  EXPECT_EQ(run.out, sent(label.size(), "Unknown", "1W"));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 0);
-  std::vector<std::string> connections = received(printer);
-  ASSERT_EQ(connections.size(), 2u);
-  EXPECT_EQ(connections[1].size(), label.size());
-  EXPECT_TRUE(connections[1] == label) << "the label arrived changed";
+  until_steady([&] {
+    NetPrinter printer({.serial = sim::answer_and_close("SERIAL = 1W\r\n"),
+                        .print = NetAnswer{{take(label.size() - 4, 7000)}, false},
+                        .receive_buffer = 256 << 10});
+    sim::RunResult run = run_ip({printer.address()}, file.path());
+    if (!answered_steadily({&printer})) return false;
+    EXPECT_EQ(run.out, sent(label.size(), "Unknown", "1W"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 0);
+    std::vector<std::string> connections = received(printer);
+    EXPECT_EQ(connections.size(), 2u);
+    if (connections.size() == 2) {
+      EXPECT_EQ(connections[1].size(), label.size());
+      EXPECT_TRUE(connections[1] == label) << "the label arrived changed";
+    }
+    return true;
+  });
 }
 
 TEST(NetworkMode, AttachedUsbPrintersAreOnlyEnumerated) {
   TempFile file("^XA^XZ\n");
-  NetPrinter network({.serial = sim::answer_and_close("SERIAL = 4817R5W\r\n")});
-  sim::RunResult run =
-      tagpush({printer("K1W"), printer("K2")}, {"-f", file.path(), "--ip", network.address()});
-  EXPECT_EQ(run.out, sent(7, "4817R", "4817R5W"));
-  EXPECT_EQ(run.exit_status, 0);
-  ASSERT_EQ(run.printers.size(), 2u);
-  for (const sim::UsbPrinterRecord& record : run.printers) {
-    EXPECT_FALSE(touched_beyond_discovery(record));
-    EXPECT_EQ(record.received, "");
-  }
+  until_steady([&] {
+    NetPrinter network({.serial = sim::answer_and_close("SERIAL = 4817R5W\r\n")});
+    sim::RunResult run =
+        tagpush({printer("K1W"), printer("K2")}, {"-f", file.path(), "--ip", network.address()});
+    if (!answered_steadily({&network})) return false;
+    EXPECT_EQ(run.out, sent(7, "4817R", "4817R5W"));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.printers.size(), 2u);
+    for (const sim::UsbPrinterRecord& record : run.printers) {
+      EXPECT_FALSE(touched_beyond_discovery(record));
+      EXPECT_EQ(record.received, "");
+    }
+    return true;
+  });
 }
 
 TEST(NetworkMode, WithoutAFilePathNothingIsAsked) {

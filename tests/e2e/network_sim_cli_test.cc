@@ -11,33 +11,42 @@
 namespace {
 
 TEST(NetworkSimCli, ServesTheNetworkPrinterAndReportsIt) {
-  std::string address;
-  {
-    sim::NetPrinter probe({});  // a free address of this process's own, given up at once
-    address = probe.address();
+  // A machine busy enough to hold the simulator back past tagpush's quiet period makes tagpush
+  // rightly find no answer; the report notes such a pause, and the run is made again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string address;
+    {
+      sim::NetPrinter probe({});  // a free address of this process's own, given up at once
+      address = probe.address();
+    }
+    const e2e::TempFile scenario("network-printer " + address +
+                                     "\n"
+                                     "  answer serial\n"
+                                     "    data \"SERIAL = 4817G77W\\r\\n\"\n"
+                                     "    close\n",
+                                 "network.scenario");
+    const e2e::TempFile label("^XA^XZ\r\n");
+    sim::ChildResult run = sim::run_child({TAGPUSH_SIM_BINARY, scenario.path(), "--",
+                                           TAGPUSH_BINARY, "-f", label.path(), "--ip", address},
+                                          sim::environment_with({}), {});
+    if (run.err.find(", its answer paused up to ") != std::string::npos) continue;
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "Sent 8 bytes to printer: 4817G, Serial=4817G77W\n");
+    EXPECT_NE(
+        run.err.find("network printer 1: " + address +
+                     " port 9100 (listening)\n"
+                     "  2 connections made to it:\n"
+                     "  connection 1: received 62 bytes:\n"
+                     "    OUT \"SERIAL = \";GETSETTING$(\"SYSTEM\",\"INFORMATION\",\"SERIAL\")"
+                     "\\r\\n\n"
+                     "  connection 2: received 8 bytes:\n"
+                     "    ^XA^XZ\\r\\n\n"),
+        std::string::npos)
+        << run.err;
+    return;
   }
-  const e2e::TempFile scenario("network-printer " + address +
-                                   "\n"
-                                   "  answer serial\n"
-                                   "    data \"SERIAL = 4817G77W\\r\\n\"\n"
-                                   "    close\n",
-                               "network.scenario");
-  const e2e::TempFile label("^XA^XZ\r\n");
-  sim::ChildResult run = sim::run_child({TAGPUSH_SIM_BINARY, scenario.path(), "--", TAGPUSH_BINARY,
-                                         "-f", label.path(), "--ip", address},
-                                        sim::environment_with({}), {});
-  EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.out, "Sent 8 bytes to printer: 4817G, Serial=4817G77W\n");
-  EXPECT_NE(run.err.find("network printer 1: " + address +
-                         " port 9100 (listening)\n"
-                         "  2 connections made to it:\n"
-                         "  connection 1: received 62 bytes:\n"
-                         "    OUT \"SERIAL = \";GETSETTING$(\"SYSTEM\",\"INFORMATION\",\"SERIAL\")"
-                         "\\r\\n\n"
-                         "  connection 2: received 8 bytes:\n"
-                         "    ^XA^XZ\\r\\n\n"),
-            std::string::npos)
-      << run.err;
+  GTEST_SKIP() << "the machine held the simulated printer back past the quiet period in each of "
+                  "three runs; nothing was shown either way";
 }
 
 }  // namespace

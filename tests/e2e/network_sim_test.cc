@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -130,8 +131,9 @@ TEST(NetworkSim, ReportShowsEachConnectionEscaped) {
             "network printer 2: 127.0.0.9 port 9100 (listening)\n"
             "  no connection was made to it\n");
   printer_spec.port = sim::NetPort::kFullQueue;
-  EXPECT_EQ(sim::report::network_printer(1, printer_spec, "127.3.2.1",
-                                         {{"ALLCONFIG\r\n"}, {.received = "", .open_before = 2}, {"^XA\n\x01^XZ"}}),
+  EXPECT_EQ(sim::report::network_printer(
+                1, printer_spec, "127.3.2.1",
+                {{"ALLCONFIG\r\n"}, {.received = "", .open_before = 2}, {"^XA\n\x01^XZ"}}),
             "network printer 1: 127.3.2.1 port 9100 (listening, but its queue of connections "
             "waiting to be taken is full)\n"
             "  3 connections made to it:\n"
@@ -141,6 +143,25 @@ TEST(NetworkSim, ReportShowsEachConnectionEscaped) {
             "  connection 3: received 8 bytes:\n"
             "    ^XA\\n\n"
             "    \\x01^XZ\n");
+  // A pause long enough to end tagpush's read is noted on a query's answer, never on print data.
+  using std::chrono::milliseconds;
+  const std::string serial = std::string(sim::kNetSerialQuery) + "\r\n";
+  EXPECT_EQ(sim::report::network_printer(
+                1, {}, "127.3.2.1",
+                {{.received = serial, .longest_silence = milliseconds(99)},
+                 {.received = serial, .longest_silence = milliseconds(100)},
+                 {.received = "ALLCONFIG\r\n", .longest_silence = std::chrono::seconds(2)},
+                 {.received = "^XA\n", .longest_silence = std::chrono::seconds(2)}}),
+            "network printer 1: 127.3.2.1 port 9100 (listening)\n"
+            "  4 connections made to it:\n"
+            "  connection 1: received 62 bytes:\n"
+            "    OUT \"SERIAL = \";GETSETTING$(\"SYSTEM\",\"INFORMATION\",\"SERIAL\")\\r\\n\n"
+            "  connection 2: received 62 bytes, its answer paused up to 100 ms:\n"
+            "    OUT \"SERIAL = \";GETSETTING$(\"SYSTEM\",\"INFORMATION\",\"SERIAL\")\\r\\n\n"
+            "  connection 3: received 11 bytes, its answer paused up to 2000 ms:\n"
+            "    ALLCONFIG\\r\\n\n"
+            "  connection 4: received 4 bytes:\n"
+            "    ^XA\\n\n");
 }
 
 }  // namespace

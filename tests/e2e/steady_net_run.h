@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "net_e2e_support.h"
 #include "net_printer.h"
 #include "runner.h"
 
@@ -37,10 +38,7 @@ inline NetRun run_with_steady_printer(const sim::NetPrinterSpec& printer_setup,
     result = {sim::run({}, args), {}, printer.address()};
     result.took = std::chrono::steady_clock::now() - start;
     result.connections = printer.connections();
-    if (result.connections.empty() ||
-        result.connections.front().longest_silence < std::chrono::milliseconds(80)) {
-      break;
-    }
+    if (answered_steadily(result.connections)) break;
   }
   return result;
 }
@@ -86,8 +84,7 @@ inline NetFleetRun run_with_steady_printers(const std::vector<sim::NetPrinterSpe
     for (const std::unique_ptr<sim::NetPrinter>& printer : printers) {
       result.connections.push_back(printer->connections());
       const std::vector<sim::NetConnection>& connections = result.connections.back();
-      steady = steady && (connections.empty() ||
-                          connections.front().longest_silence < std::chrono::milliseconds(80));
+      steady = steady && answered_steadily(connections);
     }
     if (steady) break;
   }

@@ -63,7 +63,8 @@ TEST(UsbSlowPrinter, APrinterThatStopsTakingBytesFailsAbout5sAfterItsLastByte) {
   stops.out_limit = 20 * 1024;
   const auto start = std::chrono::steady_clock::now();
   sim::RunResult run = tagpush({stops, printer("K2", "Next")}, {"-f", label.path()});
-  const Seconds took = std::chrono::steady_clock::now() - start;
+  const auto end = std::chrono::steady_clock::now();
+  const Seconds took = end - start;
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out,
             "Failed to send to Stops: cannot write to the printer: it took no byte for 5 s\n"
@@ -72,11 +73,15 @@ TEST(UsbSlowPrinter, APrinterThatStopsTakingBytesFailsAbout5sAfterItsLastByte) {
   EXPECT_TRUE(run.printers[0].received == content.substr(0, 20 * 1024))
       << "received " << run.printers[0].received.size() << " bytes";
   EXPECT_TRUE(run.printers[1].received == content);
-  // Not before 5 s without a byte; and it does end. The upper bound is loose on purpose: on a
-  // loaded machine the simulated printer's last byte itself comes seconds late (10.6 s seen with
-  // two busy loops beside the other builds), and a timing test must not fail by chance.
+  // Not before its last byte and then 5 s without one; and it does end, counted from that last
+  // byte, which on a loaded machine or under an emulator itself comes seconds late. The upper
+  // bound is loose on purpose (the next printer's label, the program's end): a timing test must
+  // not fail by chance.
   EXPECT_GE(took.count(), 2.0 + 5.0);
-  EXPECT_LT(took.count(), 2.0 + 5.0 + 8.0);
+  ASSERT_TRUE(run.printers[0].last_taken.has_value());
+  const Seconds after_last_byte = end - *run.printers[0].last_taken;
+  EXPECT_GE(after_last_byte.count(), 5.0);
+  EXPECT_LT(after_last_byte.count(), 5.0 + 8.0);
 }
 
 }  // namespace

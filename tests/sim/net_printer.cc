@@ -1,6 +1,7 @@
 #include "net_printer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -117,6 +118,7 @@ NetAnswer silence() {
 }
 
 NetPrinter::NetPrinter(NetPrinterSpec printer_spec) : spec_(std::move(printer_spec)) {
+  const auto before_listen = std::chrono::steady_clock::now();
   stop_fd_ = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   drain_fd_ = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (stop_fd_.get() < 0 || drain_fd_.get() < 0) fail("eventfd");
@@ -144,7 +146,7 @@ NetPrinter::NetPrinter(NetPrinterSpec printer_spec) : spec_(std::move(printer_sp
   }
   if (spec_.port == NetPort::kListening) {
     accepting_ = true;
-    acceptor_ = std::thread([this] { accept_loop(); });
+    acceptor_ = std::thread([this, before_listen] { accept_loop(before_listen); });
   }
 }
 
@@ -191,13 +193,18 @@ std::vector<NetConnection> NetPrinter::connections() {
   return records_;
 }
 
-void NetPrinter::accept_loop() {
+void NetPrinter::accept_loop(std::chrono::steady_clock::time_point before_listen) {
+  using Clock = std::chrono::steady_clock;
+  // The queue is looked at every tick even without an event: a connection that comes has then
+  // come after the last look that found the queue empty, however late this thread runs.
+  constexpr int kTickMs = 5;
   int accepted = 0;
   bool last = false;
+  Clock::time_point empty_at = before_listen;
   while (!last) {
     pollfd entries[3] = {
         {stop_fd_.get(), POLLIN, 0}, {drain_fd_.get(), POLLIN, 0}, {port_fd_.get(), POLLIN, 0}};
-    if (::poll(entries, 3, -1) < 0) {
+    if (::poll(entries, 3, kTickMs) < 0) {
       if (errno == EINTR) continue;
       fail("poll");
     }
@@ -212,9 +219,13 @@ void NetPrinter::accept_loop() {
     // Everything queued is taken each time, so that after this no connection made before the
     // drain was asked for is left behind.
     while (!last) {
+      const Clock::time_point looked = Clock::now();
       Fd connection(::accept4(port_fd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
       if (connection.get() < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          empty_at = looked;
+          break;
+        }
         if (errno == ECONNABORTED || errno == EINTR || errno == EPROTO) continue;
         fail("accept");
       }
@@ -237,16 +248,17 @@ void NetPrinter::accept_loop() {
         serving_.push_back(connection.get());
         ++active_;
       }
-      handlers_.emplace_back([this, fd = std::move(connection), index, accepted_at]() mutable {
-        serve(fd.get(), index, accepted_at);
-        std::lock_guard lock(mutex_);
-        records_[index].ended = std::chrono::steady_clock::now();
-        // Forgotten before it closes, so that no later check looks at a reused descriptor.
-        std::erase(serving_, fd.get());
-        fd.reset();
-        --active_;
-        idle_.notify_all();
-      });
+      handlers_.emplace_back(
+          [this, fd = std::move(connection), index, came_after = empty_at]() mutable {
+            serve(fd.get(), index, came_after);
+            std::lock_guard lock(mutex_);
+            records_[index].ended = std::chrono::steady_clock::now();
+            // Forgotten before it closes, so that no later check looks at a reused descriptor.
+            std::erase(serving_, fd.get());
+            fd.reset();
+            --active_;
+            idle_.notify_all();
+          });
     }
     if (drain > 0) {
       std::lock_guard lock(mutex_);
@@ -299,29 +311,16 @@ bool NetPrinter::wait_stop(int fd, short events, int ms) {
 }
 
 // Plays the steps of an answer; false when the printer stopped, the connection broke or was
-// reset on purpose (`reset` then says so).
+// reset on purpose (`reset` then says so). `came_after` is a time before the connection came.
 bool NetPrinter::play(int fd, size_t index, const NetAnswer& answer,
-                      std::chrono::steady_clock::time_point accepted, bool& reset) {
-  std::chrono::steady_clock::time_point last_data = accepted;
+                      std::chrono::steady_clock::time_point came_after, bool& reset) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point had_bytes = came_after;
   for (const NetStep& step : answer.steps) {
     switch (step.kind) {
-      case NetStep::Kind::kData: {
-        const auto now = std::chrono::steady_clock::now();
-        note_silence(index, now - last_data);
-        last_data = now;
-        size_t done = 0;
-        while (done < step.data.size()) {
-          ssize_t sent = ::send(fd, step.data.data() + done, step.data.size() - done, MSG_NOSIGNAL);
-          if (sent > 0) {
-            done += static_cast<size_t>(sent);
-          } else if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
-            if (wait_stop(fd, POLLOUT, -1)) return false;
-          } else {
-            return false;  // the client has gone
-          }
-        }
+      case NetStep::Kind::kData:
+        if (!send_noting(fd, index, step.data, had_bytes)) return false;
         break;
-      }
       case NetStep::Kind::kGap:
         if (wait_stop(-1, 0, step.ms)) return false;
         break;
@@ -329,6 +328,11 @@ bool NetPrinter::play(int fd, size_t index, const NetAnswer& answer,
         // Lingering for zero seconds turns the close into a reset.
         linger abort{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        // Closed here, by a fresh socket taking the descriptor's place, rather than when the
+        // connection's thread ends: the silence before the reset is then known to its end.
+        Fd stand_in(stream_socket());
+        if (::dup3(stand_in.get(), fd, O_CLOEXEC) < 0) fail("dup3");
+        note_silence(index, Clock::now() - had_bytes);
         reset = true;
         return false;
       }
@@ -357,34 +361,49 @@ bool NetPrinter::play(int fd, size_t index, const NetAnswer& answer,
         if (::shutdown(fd, SHUT_WR) < 0 && errno != ENOTCONN) fail("shutdown");
         break;
       case NetStep::Kind::kFlood:
-        if (!flood(fd, index, step.bytes, last_data)) return false;
+        if (!flood(fd, index, step.bytes, had_bytes)) return false;
         break;
     }
   }
   return true;
 }
 
-// Sends `bytes` bytes of filler; false when the client has gone or the printer stopped. Only
-// the silence before it is noted, and its end is the last data: a wait for the client to take
-// more is not the printer's silence.
+// Sends `bytes` bytes of filler; false when the client has gone or the printer stopped.
 bool NetPrinter::flood(int fd, size_t index, size_t bytes,
-                       std::chrono::steady_clock::time_point& last_data) {
+                       std::chrono::steady_clock::time_point& had_bytes) {
   static const std::string kFiller(65536, 'F');
-  const auto now = std::chrono::steady_clock::now();
-  note_silence(index, now - last_data);
-  last_data = now;
+  for (size_t done = 0; done < bytes; done += kFiller.size()) {
+    const std::string_view piece = std::string_view(kFiller).substr(0, bytes - done);
+    if (!send_noting(fd, index, piece, had_bytes)) return false;
+  }
+  return true;
+}
+
+// Sends every byte of `bytes`; false when the client has gone or the printer stopped. The
+// silence the client may have seen is noted over-counted, never under-counted: from the latest
+// time it surely still had bytes to come (`had_bytes`: before the connection came, or before a
+// send that queued bytes or found the buffers full) to the return of the next send that queued
+// bytes. A wait for the client to take more is no silence: full buffers are looked at again every
+// few milliseconds, and each look that finds them full moves `had_bytes` on.
+bool NetPrinter::send_noting(int fd, size_t index, std::string_view bytes,
+                             std::chrono::steady_clock::time_point& had_bytes) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kFullBufferLookMs = 5;
   size_t done = 0;
-  while (done < bytes) {
-    ssize_t sent = ::send(fd, kFiller.data(), std::min(kFiller.size(), bytes - done), MSG_NOSIGNAL);
+  while (done < bytes.size()) {
+    const Clock::time_point before = Clock::now();
+    ssize_t sent = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
     if (sent > 0) {
+      note_silence(index, Clock::now() - had_bytes);
+      had_bytes = before;
       done += static_cast<size_t>(sent);
     } else if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
-      if (wait_stop(fd, POLLOUT, -1)) return false;
+      if (errno == EAGAIN) had_bytes = before;
+      if (wait_stop(fd, POLLOUT, kFullBufferLookMs)) return false;
     } else {
       return false;  // the client has gone
     }
   }
-  last_data = std::chrono::steady_clock::now();
   return true;
 }
 
@@ -467,7 +486,7 @@ size_t NetPrinter::receive(int fd, size_t index, size_t most, std::string* first
   }
 }
 
-void NetPrinter::serve(int fd, size_t index, std::chrono::steady_clock::time_point accepted) {
+void NetPrinter::serve(int fd, size_t index, std::chrono::steady_clock::time_point came_after) {
   std::string first;
   while (first.find('\n') == std::string::npos) {
     if (spec_.keep_at_most > 0 && first.size() >= spec_.keep_at_most) break;  // print data
@@ -479,7 +498,7 @@ void NetPrinter::serve(int fd, size_t index, std::chrono::steady_clock::time_poi
                             : line == kNetConfigQuery ? spec_.config
                                                       : spec_.print;
   bool reset = false;
-  bool played = play(fd, index, answer, accepted, reset);
+  bool played = play(fd, index, answer, came_after, reset);
   if (reset || (played && answer.close_after)) return;
   while (receive(fd, index, SIZE_MAX, nullptr) > 0) {
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -116,9 +117,10 @@ struct NetConnection {
   std::string received;
   /// How many bytes were received, kept or not (NetPrinterSpec::keep_at_most).
   std::uint64_t received_count = 0;
-  /// The longest silence of the printer while it played an answer: from the connection's
-  /// accept to its first data, and between two pieces of data. A busy machine can hold this
-  /// simulator back; a test whose point is a steady answer reads here whether it was one.
+  /// The longest silence of the printer while it played an answer, as the client may have seen
+  /// it, never less: from before the connection came to its first data, between two pieces of
+  /// data, and up to a reset step. A busy machine can hold this simulator back (its accept as well
+  /// as its sends); a test whose point is a steady or prompt answer reads here whether it was one.
   std::chrono::steady_clock::duration longest_silence{};
   /// How many earlier connections the client still held open when this one was accepted (each
   /// seen established then and again a little later, so that a close still on its way through
@@ -154,14 +156,16 @@ class NetPrinter {
 
   /// Takes port 9100 of `candidate` as the printer_spec says; false when it is taken.
   bool take_port(const std::string& candidate);
-  void accept_loop();
-  void serve(int fd, size_t index, std::chrono::steady_clock::time_point accepted);
+  void accept_loop(std::chrono::steady_clock::time_point before_listen);
+  void serve(int fd, size_t index, std::chrono::steady_clock::time_point came_after);
   size_t receive(int fd, size_t index, size_t most, std::string* first_line);
   bool play(int fd, size_t index, const NetAnswer& answer,
-            std::chrono::steady_clock::time_point accepted, bool& reset);
+            std::chrono::steady_clock::time_point came_after, bool& reset);
   void note_silence(size_t index, std::chrono::steady_clock::duration silence);
   bool take(int fd, size_t index, const NetStep& step);
-  bool flood(int fd, size_t index, size_t bytes, std::chrono::steady_clock::time_point& last_data);
+  bool flood(int fd, size_t index, size_t bytes, std::chrono::steady_clock::time_point& had_bytes);
+  bool send_noting(int fd, size_t index, std::string_view bytes,
+                   std::chrono::steady_clock::time_point& had_bytes);
   bool take_through(int fd, size_t index, const std::string& marker);
   bool wait_stop(int fd, short events, int ms);
   void append_received(size_t index, const char* data, size_t size);

@@ -39,6 +39,17 @@ std::string network_printer(int number, const NetPrinterSpec& printer_spec,
       out += ", accepted while " + std::to_string(open) + " other" +
              (open == 1 ? " was" : "s were") + " open";
     }
+    // Only when it may have mattered: a printer held back by a busy machine, or a scenario's own
+    // gap, can leave a silence that ends tagpush's read of the answer.
+    const bool query =
+        received.starts_with(kNetSerialQuery) || received.starts_with(kNetConfigQuery);
+    if (query && connections[i].longest_silence >= kNotedPause) {
+      out += ", its answer paused up to " +
+             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                connections[i].longest_silence)
+                                .count()) +
+             " ms";
+    }
     out += received.empty() ? "\n" : ":\n";
     size_t at = 0;
     while (at < received.size()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -107,6 +108,9 @@ struct UsbPrinterSpec {
 struct UsbPrinterRecord {
   /// Every byte received on its OUT endpoint, in order.
   std::string received;
+  /// When the last OUT transfer that brought bytes ended, on the steady clock of the process that
+  /// simulates the printer; none before any did.
+  std::optional<std::chrono::steady_clock::time_point> last_taken;
   /// The bytes each OUT transfer brought, in order: its size, or less when the host discarded it
   /// at its time limit or the printer was unplugged during it. A stalled transfer brings none
   /// and is not listed.

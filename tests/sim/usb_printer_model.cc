@@ -62,6 +62,7 @@ void UsbPrinterModel::end_write(uint8_t endpoint, size_t size, std::string_view 
   note(std::move(request));
   record_.received.append(bytes);
   record_.out_transfers.push_back(bytes.size());
+  if (!bytes.empty()) record_.last_taken = now;
   if (spec_.call && !called_ && record_.received.size() >= spec_.call_after) {
     called_ = true;
     spec_.call();

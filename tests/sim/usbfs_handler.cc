@@ -346,6 +346,11 @@ void UsbfsHandler::reap(UMockdevIoctlClient* client) {
 void UsbfsHandler::discard(UMockdevIoctlClient* client) {
   const gulong address =
       *reinterpret_cast<const gulong*>(umockdev_ioctl_client_get_arg(client)->data);
+  // A kernel completes a read as soon as its data is there, however late the program comes to
+  // reap it: reply data due by now completes its transfer before the discard can take it away
+  // (the discard then fails, as for any completed transfer). A slow program, under an emulator
+  // say, that handles its time limit before the completion then still gets the data.
+  poll_pending_reads(client);
   for (auto it = pending_reads_.begin(); it != pending_reads_.end(); ++it) {
     if (it->client == client && it->urb->client_addr == address) {
       finish(*it, -ENOENT, 0);

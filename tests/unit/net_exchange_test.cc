@@ -28,23 +28,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The longest pause of a simulated printer between two pieces of its answer, in nanoseconds.
-using Pace = std::atomic<Clock::rep>;
+// A quiet period no scheduler delay reaches, for cases whose point is that the answer goes on:
+// only the close, the bound or the deadline ends them.
+constexpr Clock::duration kNeverQuiet = std::chrono::hours(1);
+// How long a late printer waits at most for the exchange to end before it sends anyway: far
+// past the quiet period, so that only an exchange that waits on for a first byte reads it.
+constexpr Clock::duration kLatest = std::chrono::seconds(3);
 
-// Sends every byte, noting in `pace` the longest time between two sends' returns (the first
-// from `since`). A busy machine can hold the printer's thread back for longer than the quiet
-// period: an answer then rightly ends early, and the case proves nothing.
-void write_all(int fd, std::string_view bytes, Pace* pace = nullptr,
-               Clock::time_point* since = nullptr) {
+// Sends every byte (fewer once the other end has gone).
+void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<size_t>(n));
-    if (pace != nullptr) {
-      const Clock::time_point now = Clock::now();
-      *pace = std::max(pace->load(), (now - *since).count());
-      *since = now;
-    }
   }
 }
 
@@ -52,16 +48,21 @@ void write_all(int fd, std::string_view bytes, Pace* pace = nullptr,
 // end of the connection, and how the exchange must end.
 struct AnswerCase {
   std::string name;
-  std::function<void(UniqueFd printer, const std::atomic<bool>& done, Pace& pace)> printer;
+  /// Plays the printer on a thread of its own; `ended` turns true once the exchange has ended.
+  std::function<void(UniqueFd printer, const std::atomic<bool>& ended)> printer;
   std::optional<std::string> answer;  // none: the exchange fails with `failure`
   std::string failure = {};
   Seconds deadline = kExchangeDeadline;
   Clock::duration started_ago = Clock::duration::zero();
-  /// The planned pause between pieces, when the outcome needs a printer that keeps its pace.
-  std::optional<milliseconds> paced = std::nullopt;
-  /// Whether the outcome needs the exchange to look for data again within the quiet period: an
-  /// exchange that is not stepped for longer (one loop busy with another exchange's 16 MiB) finds
-  /// a late answer already there, and rightly reads it, since its own pause is no silence.
+  /// The silence that ends the answer: short where the point is that it has ended, and one that
+  /// no scheduler delay reaches where the point is that it goes on.
+  Clock::duration quiet = kQuietPeriod;
+  /// Bytes waiting for the exchange before it starts, so that no delay of the printer's thread
+  /// can make a silence before them.
+  std::string sent_first = {};
+  /// Whether the outcome needs the exchange to be stepped within kLatest: one that is not (one
+  /// loop busy with another exchange's 16 MiB) finds a late answer already there, and rightly
+  /// reads it, since its own pause is no silence.
   bool needs_prompt_steps = false;
 };
 
@@ -72,79 +73,71 @@ const std::string& bound_answer() {
 
 std::vector<AnswerCase> answer_cases() {
   std::vector<AnswerCase> cases;
-  cases.push_back({"pieces joined until the close",
-                   [](UniqueFd fd, const std::atomic<bool>&, Pace& pace) {
-                     // "é" is split between two pieces; the pieces are joined before decoding.
-                     Clock::time_point since = Clock::now();
-                     write_all(fd.get(), "SERIAL = \xC3", &pace, &since);
-                     std::this_thread::sleep_for(milliseconds(20));
-                     write_all(fd.get(), "\xA9-1", &pace, &since);
-                     std::this_thread::sleep_for(milliseconds(20));
-                     write_all(fd.get(), "2W\xFF\r\n", &pace, &since);
-                   },
-                   "SERIAL = \xC3\xA9-12W\r\n",
-                   "",
-                   kExchangeDeadline,
-                   {},
-                   milliseconds(20)});
-  cases.push_back({"silence ends it while the connection stays open",
-                   [](UniqueFd fd, const std::atomic<bool>& done, Pace&) {
-                     write_all(fd.get(), "partial");
-                     while (!done) std::this_thread::sleep_for(milliseconds(5));
-                   },
-                   "partial"});
-  cases.push_back({"an answer after the quiet period is not read",
-                   [](UniqueFd fd, const std::atomic<bool>& done, Pace&) {
-                     std::this_thread::sleep_for(milliseconds(400));
-                     write_all(fd.get(), "too late");
-                     while (!done) std::this_thread::sleep_for(milliseconds(5));
-                   },
-                   "",
-                   "",
-                   kExchangeDeadline,
-                   {},
-                   std::nullopt,
-                   true});
-  cases.push_back({"an answer up to the bound",
-                   [](UniqueFd fd, const std::atomic<bool>&, Pace& pace) {
-                     Clock::time_point since = Clock::now();
-                     write_all(fd.get(), bound_answer(), &pace, &since);
-                   },
-                   bound_answer(),
-                   "",
-                   kExchangeDeadline,
-                   {},
-                   milliseconds(0)});
-  cases.push_back({"an answer past the bound",
-                   [](UniqueFd fd, const std::atomic<bool>&, Pace& pace) {
-                     Clock::time_point since = Clock::now();
-                     write_all(fd.get(), bound_answer(), &pace, &since);
-                     write_all(fd.get(), "x", &pace, &since);
-                   },
-                   std::nullopt,
-                   "the answer is larger than 16 MiB",
-                   kExchangeDeadline,
-                   {},
-                   milliseconds(0)});
+  cases.push_back({.name = "pieces joined until the close",
+                   .printer =
+                       [](UniqueFd fd, const std::atomic<bool>&) {
+                         // "é" is split between two pieces; the pieces are joined before decoding.
+                         write_all(fd.get(), "SERIAL = \xC3");
+                         std::this_thread::sleep_for(milliseconds(20));
+                         write_all(fd.get(), "\xA9-1");
+                         std::this_thread::sleep_for(milliseconds(20));
+                         write_all(fd.get(), "2W\xFF\r\n");
+                       },
+                   .answer = "SERIAL = \xC3\xA9-12W\r\n",
+                   .quiet = kNeverQuiet});
+  cases.push_back({.name = "silence ends it while the connection stays open",
+                   .printer =
+                       [](UniqueFd, const std::atomic<bool>& ended) {
+                         while (!ended) std::this_thread::sleep_for(milliseconds(5));
+                       },
+                   .answer = "partial",
+                   .sent_first = "partial"});
+  cases.push_back({.name = "an answer after the quiet period is not read",
+                   .printer =
+                       [](UniqueFd fd, const std::atomic<bool>& ended) {
+                         const Clock::time_point latest = Clock::now() + kLatest;
+                         while (!ended && Clock::now() < latest) {
+                           std::this_thread::sleep_for(milliseconds(5));
+                         }
+                         write_all(fd.get(), "too late");
+                       },
+                   .answer = "",
+                   .needs_prompt_steps = true});
+  cases.push_back({.name = "an answer up to the bound",
+                   .printer = [](UniqueFd fd,
+                                 const std::atomic<bool>&) { write_all(fd.get(), bound_answer()); },
+                   .answer = bound_answer(),
+                   .quiet = kNeverQuiet});
+  cases.push_back({.name = "an answer past the bound",
+                   .printer =
+                       [](UniqueFd fd, const std::atomic<bool>&) {
+                         write_all(fd.get(), bound_answer());
+                         write_all(fd.get(), "x");
+                       },
+                   .answer = std::nullopt,
+                   .failure = "the answer is larger than 16 MiB",
+                   .quiet = kNeverQuiet});
   // A byte every 5 ms never pauses for the quiet period: only the deadline ends the answer,
   // counted from the exchange's start.
-  auto drip = [](UniqueFd fd, const std::atomic<bool>& done, Pace& pace) {
-    Clock::time_point since = Clock::now();
-    while (!done) {
-      write_all(fd.get(), "x", &pace, &since);
+  auto drip = [](UniqueFd fd, const std::atomic<bool>& ended) {
+    while (!ended) {
+      write_all(fd.get(), "x");
       std::this_thread::sleep_for(milliseconds(5));
     }
   };
-  cases.push_back({"no pause, deadline from the read",
-                   drip,
-                   std::nullopt,
-                   "the printer's answer did not end within 0.3 s",
-                   Seconds{0.3},
-                   {},
-                   milliseconds(5)});
-  cases.push_back({"no pause, deadline from the exchange's start", drip, std::nullopt,
-                   "the printer's answer did not end within 2 s", Seconds{2.0}, milliseconds(1800),
-                   milliseconds(5)});
+  cases.push_back({.name = "no pause, deadline from the read",
+                   .printer = drip,
+                   .answer = std::nullopt,
+                   .failure = "the printer's answer did not end within 0.3 s",
+                   .deadline = Seconds{0.3},
+                   .quiet = kNeverQuiet});
+  cases.push_back({.name = "no pause, deadline from the exchange's start",
+                   .printer = drip,
+                   .answer = std::nullopt,
+                   .failure = "the printer's answer did not end within 2 s",
+                   .deadline = Seconds{2.0},
+                   .started_ago = milliseconds(1800),
+                   .quiet = kNeverQuiet});
   return cases;
 }
 
@@ -152,8 +145,7 @@ std::vector<AnswerCase> answer_cases() {
 struct Running {
   const AnswerCase& answer_case;
   Clock::time_point start;
-  std::atomic<bool> done{false};
-  Pace pace{0};
+  std::atomic<bool> ended{false};
   std::unique_ptr<Exchange> exchange;
   std::thread printer;
 
@@ -163,12 +155,14 @@ struct Running {
       throw std::runtime_error("socketpair");
     }
     UniqueFd printer_end(fds[1]);
-    printer = std::thread(
-        [this, fd = std::move(printer_end)]() mutable { answer_case.printer(std::move(fd), done, pace); });
-    exchange = std::make_unique<Exchange>(TcpSocket(UniqueFd(fds[0])), c.deadline, start);
+    write_all(printer_end.get(), c.sent_first);
+    printer = std::thread([this, fd = std::move(printer_end)]() mutable {
+      answer_case.printer(std::move(fd), ended);
+    });
+    exchange = std::make_unique<Exchange>(TcpSocket(UniqueFd(fds[0])), c.deadline, start, c.quiet);
   }
   ~Running() {
-    done = true;
+    ended = true;
     exchange.reset();  // closed, so that a printer still sending fails and ends
     printer.join();
   }
@@ -179,11 +173,9 @@ struct Running {
   void check(Clock::duration longest_step_gap = Clock::duration::zero()) const {
     SCOPED_TRACE(answer_case.name);
     ASSERT_TRUE(exchange->done());
-    // Held back past the printer's 400 ms (less the quiet period), the case proves nothing.
-    if (answer_case.needs_prompt_steps && longest_step_gap >= milliseconds(250)) return;
-    // A printer held back for longer than the quiet period (plus its planned pause) has made a
-    // silence that rightly ended its answer: such a run proves nothing about this case.
-    if (answer_case.paced && Clock::duration(pace.load()) >= *answer_case.paced + milliseconds(80)) return;
+    // Not stepped for most of kLatest, the exchange may rightly have found the late answer
+    // there: such a run proves nothing about this case.
+    if (answer_case.needs_prompt_steps && longest_step_gap >= kLatest - milliseconds(500)) return;
     if (answer_case.answer) {
       ASSERT_TRUE(exchange->answer().has_value()) << exchange->failure();
       EXPECT_TRUE(*exchange->answer() == *answer_case.answer)
@@ -206,6 +198,7 @@ TEST(NetExchange, EachAnswerEndsAsTheAnswerReaderEndsIt) {
   for (const AnswerCase& c : answer_cases()) {
     Running running(c);
     run_to_end(*running.exchange);
+    running.ended = true;
     running.check();
   }
 }
@@ -227,6 +220,7 @@ TEST(NetExchange, ManyAnswersAtOnceInOneLoopEachEndOnTheirOwn) {
   Clock::time_point last_step = Clock::now();
   while (!all_done()) {
     step_when_ready(exchanges);
+    for (const auto& one : running) one->ended = one->exchange->done();
     const Clock::time_point now = Clock::now();
     longest_step_gap = std::max(longest_step_gap, now - last_step);
     last_step = now;
@@ -287,7 +281,8 @@ TEST(NetExchange, ConnectsAtOnceEachKeepTheirOwnOutcomeAndLimit) {
   const Clock::time_point start = Clock::now();
   Exchange refused(refusing.address, "ASK");
   Exchange unanswered(full.address, "ASK");
-  Exchange answered(answering.address, "ASK");
+  // Its printer answers and closes; the close, not a silence, ends the answer.
+  Exchange answered(answering.address, "ASK", kQueryTimeout, kNeverQuiet);
   Exchange* const all[] = {&refused, &unanswered, &answered};
   std::optional<Clock::duration> refused_after;
   while (!unanswered.done() || !answered.done()) {

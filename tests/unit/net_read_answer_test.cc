@@ -27,6 +27,10 @@ Pair make_pair() {
   return Pair{TcpSocket(UniqueFd(fds[0])), UniqueFd(fds[1])};
 }
 
+// A quiet period no scheduler delay reaches, for reads whose point is that the answer goes on:
+// only the close, the bound or the deadline ends them.
+constexpr std::chrono::steady_clock::duration kNeverQuiet = std::chrono::hours(1);
+
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -46,25 +50,42 @@ TEST(NetReadAnswer, PiecesAreJoinedInOrderUntilThePeerCloses) {
     write_all(fd.get(), "2W\r\n");
     fd.reset();
   });
-  EXPECT_EQ(read_answer(pair.reader), "SERIAL = \xC3\xA9-12W\r\n");
+  EXPECT_EQ(
+      read_answer(pair.reader, kExchangeDeadline, std::chrono::steady_clock::now(), kNeverQuiet),
+      "SERIAL = \xC3\xA9-12W\r\n");
   printer.join();
 }
 
 TEST(NetReadAnswer, SilenceEndsTheReadWhileTheConnectionStaysOpen) {
-  Pair pair = make_pair();
-  write_all(pair.writer.get(), "partial");
-  // The peer never closes: only the quiet period can end this read.
-  EXPECT_EQ(read_answer(pair.reader), "partial");
+  using Clock = std::chrono::steady_clock;
+  for (Clock::duration quiet :
+       {Clock::duration(kQuietPeriod), Clock::duration(std::chrono::milliseconds(400))}) {
+    SCOPED_TRACE(std::chrono::duration<double>(quiet).count());
+    Pair pair = make_pair();
+    write_all(pair.writer.get(), "partial");
+    // The peer never closes: only the quiet period can end this read, and not before it passed.
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(read_answer(pair.reader, kExchangeDeadline, start, quiet), "partial");
+    EXPECT_GT(Clock::now() - start, quiet);
+  }
 }
 
 TEST(NetReadAnswer, AnAnswerThatStartsAfterTheQuietPeriodIsNotRead) {
   Pair pair = make_pair();
-  std::thread printer([fd = pair.writer.get()] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::atomic<bool> ended{false};
+  // Late whatever the scheduler does: sent once the read has ended, or long after the quiet
+  // period when the read waits on for a first byte (the fault this shows).
+  std::thread printer([fd = pair.writer.get(), &ended] {
+    const auto latest = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!ended && std::chrono::steady_clock::now() < latest) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     write_all(fd, "too late");
   });
-  EXPECT_EQ(read_answer(pair.reader), "");
+  const std::string answer = read_answer(pair.reader);
+  ended = true;
   printer.join();
+  EXPECT_EQ(answer, "");
 }
 
 TEST(NetReadAnswer, AnswerUpToTheBoundIsRead) {
@@ -77,7 +98,9 @@ TEST(NetReadAnswer, AnswerUpToTheBoundIsRead) {
   });
   {
     TcpSocket reader = std::move(pair.reader);
-    EXPECT_EQ(read_answer(reader).size(), kLargestAnswer);
+    EXPECT_EQ(read_answer(reader, kExchangeDeadline, std::chrono::steady_clock::now(), kNeverQuiet)
+                  .size(),
+              kLargestAnswer);
   }  // closed even when the read ended early, so the printer's send cannot hang
   printer.join();
 }
@@ -90,7 +113,7 @@ TEST(NetReadAnswer, AnswerPastTheBoundFails) {
   {
     TcpSocket reader = std::move(pair.reader);
     try {
-      read_answer(reader);
+      read_answer(reader, kExchangeDeadline, std::chrono::steady_clock::now(), kNeverQuiet);
       ADD_FAILURE() << "an answer past the bound was accepted";
     } catch (const SocketError& failure) {
       EXPECT_EQ(std::string(failure.what()), "the answer is larger than 16 MiB");
@@ -99,8 +122,8 @@ TEST(NetReadAnswer, AnswerPastTheBoundFails) {
   printer.join();
 }
 
-// A printer that sends a byte every 5 ms never pauses for the quiet period: only the deadline
-// ends its answer, counted from the exchange's start.
+// A printer that sends a byte every 5 ms never pauses for the quiet period (here one no
+// scheduler delay reaches): only the deadline ends its answer, counted from the exchange's start.
 TEST(NetReadAnswer, AnAnswerThatNeverPausesFailsAtTheDeadline) {
   using Clock = std::chrono::steady_clock;
   struct Case {
@@ -127,7 +150,7 @@ TEST(NetReadAnswer, AnAnswerThatNeverPausesFailsAtTheDeadline) {
     });
     const Clock::time_point start = Clock::now() - c.started_ago;
     try {
-      read_answer(pair.reader, c.deadline, start);
+      read_answer(pair.reader, c.deadline, start, kNeverQuiet);
       ADD_FAILURE() << "an answer without end was accepted";
     } catch (const SocketError& failure) {
       EXPECT_EQ(std::string(failure.what()), c.text);
