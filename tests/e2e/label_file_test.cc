@@ -99,10 +99,14 @@ TEST(LabelFile, FileThatReportsAWrongSizeGoesAsItReads) {
 // A label of `size` bytes: "^XA", a line, varied bytes, and "^XZ" without a line feed, so that
 // one is appended; `fill` tells one version of the file from another.
 std::string versioned_label(std::size_t size, char fill) {
+  // Built a cycle at a time: a byte at a time takes seconds in an unoptimised test program under
+  // an emulator.
+  std::string cycle;
+  for (int i = 0; i < 7; ++i) cycle += static_cast<char>(fill + i);
   std::string label = "^XA\n";
-  for (std::size_t i = 0; label.size() < size - 3; ++i) {
-    label += static_cast<char>(fill + i % 7);
-  }
+  label.reserve(size);
+  while (label.size() + cycle.size() <= size - 3) label += cycle;
+  label.append(cycle, 0, size - 3 - label.size());
   return label + "^XZ";
 }
 
