@@ -2,6 +2,7 @@
 // and the memory that the printers' answers take.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -118,6 +119,14 @@ TEST(NetworkLimits, ManyLargeAnswersTakeTheMemoryOfOne) {
   const std::string large_dump_answer = sent(kLabel.size(), "6392M", "00000000000011");
   const std::string flooded = "Failed to connect: the answer is larger than 16 MiB\n" + kNotReached;
   TempFile file(kLabel);
+  // In a sanitizer build, freed memory waits in a quarantine of up to 256 MiB before it is used
+  // again, so the peak would count every answer ever read: tagpush reuses it at once here, as it
+  // does in a plain build. The option means nothing to a program without the sanitizer.
+  const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+  const std::string reused = std::string(sanitizer_options ? sanitizer_options : "") +
+                             (sanitizer_options && *sanitizer_options ? ":" : "") +
+                             "quarantine_size_mb=0";
+  ::setenv("ASAN_OPTIONS", reused.c_str(), 1);
   long one_peak_kib = 0;
   for (int flooding : {1, kMany}) {
     SCOPED_TRACE("flooding printers: " + std::to_string(flooding));

@@ -5,7 +5,7 @@
 # tests need it), so tagpush-sim and its files come too, unless only the component tagpush is
 # installed. The programs are installed stripped, and their debugging information is kept in a
 # file named by their build id, to which each is linked; `--strip` keeps no such file. The
-# README's command that undoes an install removes every file it made, staged or not.
+# command that doc/building.md gives to undo an install removes every file it made, staged or not.
 # Usage: cmake_install_test.sh BUILD_DIR GOLDEN_HELP CMAKE VERSION
 set -euo pipefail
 build=$1
@@ -13,7 +13,7 @@ golden=$2
 cmake=$3
 version=$4
 examples=$(dirname "$0")/../../examples
-readme=$(dirname "$0")/../../README.md
+install_doc=$(dirname "$0")/../../doc/building.md
 # shellcheck source=tests/install/test_support.sh
 source "$(dirname "$0")/test_support.sh" # $work, fail, render_man_page
 
@@ -111,18 +111,18 @@ check() {
   local writable
   writable=$(find "$stage" -perm -o+w)
   [ -z "$writable" ] || fail "writable by others: $writable"
-  # The README's undo, as given there, run with the same DESTDIR: no file is left, and the
+  # The documented undo, as given there, run with the same DESTDIR: no file is left, and the
   # manifest names every file that was there.
-  # A component's install has a manifest of its own, which the README names.
+  # A component's install has a manifest of its own, which the document names.
   local manifest=install_manifest${component:+_$component}.txt
-  grep -qF "$undo" "$readme" || fail "the README no longer gives the undo command: $undo"
-  grep -qF "\`$manifest\`" "$readme" || fail "the README does not name $manifest"
+  grep -qF "$undo" "$install_doc" || fail "doc/building.md no longer gives the undo command: $undo"
+  grep -qF "\`$manifest\`" "$install_doc" || fail "doc/building.md does not name $manifest"
   (cd "$work" && DESTDIR=$stage sh -c "${undo/install_manifest.txt/$manifest}") || fail "the undo command failed"
   local left
   left=$(cd "$stage" && find . ! -type d)
   [ -z "$left" ] || fail "the undo left: $left"
 }
-# Undoes the last install, from its manifest (paths without DESTDIR), in the README's build folder.
+# Undoes the last install, from its manifest (paths without DESTDIR), in the documented build folder.
 # shellcheck disable=SC2016 # expanded by the shell that runs it
 undo='while IFS= read -r f || [ -n "$f" ]; do rm -f -- "$DESTDIR$f"; done < build-release/install_manifest.txt'
 ln -s "$(realpath "$build")" "$work/build-release"
