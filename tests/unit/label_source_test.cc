@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "common/error.h"
-#include "file_support.h"
 #include "common/standard_streams.h"
+#include "file_support.h"
 #include "label_test_support.h"
 
 namespace tagpush {
@@ -60,10 +60,8 @@ TEST(LabelSource, RegularFileIsStreamedWithItsLineFeed) {
 }
 
 TEST(LabelSource, FileCopyThatStopsAnywhereIsCompletedByTheLabel) {
-  std::string content;
-  for (std::size_t i = 0; content.size() < (std::size_t{3} << 20) + 7; ++i) {
-    content += static_cast<char>(i * 131 % 251);
-  }
+  const std::string content =
+      testing::cycled_bytes((std::size_t{3} << 20) + 7, testing::stepped_cycle(251, 131));
   TempLabel file(content);
   LabelSource source(file.path());
   const std::uint64_t size = content.size();
@@ -127,10 +125,8 @@ TEST(LabelSource, HeldInputPastTheLimitFailsNamingThePathAndTheLimit) {
 
 TEST(LabelSource, HeldInputIsKeptInPiecesThatAddUpToIt) {
   // Larger than one piece, so the input spans several and none is copied into another.
-  std::string content;
-  for (std::size_t i = 0; content.size() < (std::size_t{5} << 20) / 2; ++i) {
-    content += static_cast<char>(i % 253);
-  }
+  const std::string content =
+      testing::cycled_bytes((std::size_t{5} << 20) / 2, testing::stepped_cycle(253, 1));
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   UniqueFd read_end(ends[0]);

@@ -19,6 +19,23 @@
 // Label inputs for the unit tests: regular files and pipes.
 namespace tagpush::testing {
 
+/// `size` bytes of `cycle` over and over. Built a cycle at a time: a byte at a time takes
+/// minutes for a label of megabytes in an unoptimised test program under an emulator.
+inline std::string cycled_bytes(std::size_t size, std::string_view cycle) {
+  std::string bytes;
+  bytes.reserve(size);
+  while (bytes.size() + cycle.size() <= size) bytes += cycle;
+  bytes += cycle.substr(0, size - bytes.size());
+  return bytes;
+}
+
+/// The cycle of `period` bytes whose byte i is i * step modulo period.
+inline std::string stepped_cycle(int period, int step) {
+  std::string cycle;
+  for (int i = 0; i < period; ++i) cycle += static_cast<char>(i * step % period);
+  return cycle;
+}
+
 /// A regular file with the given bytes in a fresh temporary directory, removed when it goes.
 class TempLabel {
  public:

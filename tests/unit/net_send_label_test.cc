@@ -66,8 +66,7 @@ void send_label(TcpSocket& socket, Label& label, Seconds stall_limit) {
 }
 
 std::string patterned(std::size_t size, char last) {
-  std::string bytes;
-  for (std::size_t i = 0; bytes.size() < size; ++i) bytes += static_cast<char>(i * 7 % 256);
+  std::string bytes = testing::cycled_bytes(size, testing::stepped_cycle(256, 7));
   if (!bytes.empty()) bytes.back() = last;
   return bytes;
 }
