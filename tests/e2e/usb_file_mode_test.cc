@@ -92,10 +92,13 @@ TEST(UsbFileMode, UsesTheFirstOutEndpointOfInterfaceZero) {
 }
 
 TEST(UsbFileMode, LargeFileArrivesWholeInWholePacketPieces) {
+  // Varied bytes, whose pattern repeats every 2048: built a cycle at a time, since a byte at a
+  // time takes seconds in an unoptimised test program under an emulator.
+  std::string cycle;
+  for (std::size_t i = 0; i < 2048; ++i) cycle += static_cast<char>((i * 7919) >> 3);
   std::string content;
-  for (std::size_t i = 0; content.size() < 3 * 1024 * 1024 + 123; ++i) {
-    content += static_cast<char>((i * 7919) >> 3);
-  }
+  while (content.size() < 3 * 1024 * 1024 + 123) content += cycle;
+  content.resize(3 * 1024 * 1024 + 123);
   content.back() = '\n';
   TempFile label(content);
   for (uint16_t packet : {64, 512}) {
