@@ -115,7 +115,7 @@ class UsbPrinterModel {
   Clock::time_point head_due_{};  ///< when the first item of `queue_` may be delivered
   Clock::duration waited_{};      ///< how long the OUT transfers that ended waited, in all
   bool unplugged_ = false;
-  bool called_ = false;  ///< the spec's call has run
+  bool called_ = false;  ///< the step's call has run
 };
 
 /// "0x01": an endpoint address as the request texts show it.
