@@ -14,14 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "net_e2e_support.h"
 #include "net_printer.h"
 #include "steady_net_run.h"
 #include "usb_e2e_support.h"
 
 namespace e2e {
 namespace {
-
-const std::string kSerialLine = std::string(sim::kNetSerialQuery) + "\r\n";
 
 std::string sent(std::size_t count, const std::string& name, const std::string& serial) {
   return "Sent " + std::to_string(count) + " bytes to printer: " + name + ", Serial=" + serial +

@@ -23,7 +23,6 @@
 namespace e2e {
 namespace {
 
-const std::string kSerialLine = std::string(sim::kNetSerialQuery) + "\r\n";
 const std::string kTooLarge = "the input is larger than 256 MiB: '/dev/zero'";
 // The commands run at a low priority; on a loaded machine they may wait long for their turn.
 constexpr std::chrono::seconds kRoomyTimeLimit{110};

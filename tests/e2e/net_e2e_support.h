@@ -36,6 +36,14 @@ inline sim::NetStep flood(size_t bytes) {
 }
 }  // namespace net_steps
 
+/// What tagpush sends to ask a printer for its serial number, and for its configuration dump.
+inline const std::string kSerialLine = std::string(sim::kNetSerialQuery) + "\r\n";
+inline const std::string kConfigLine = std::string(sim::kNetConfigQuery) + "\r\n";
+
+/// The lines of an address where no printer answered, and of a device that is no such printer.
+inline const std::string kNotReached = "Could not connect to IP\n";
+inline const std::string kTurnedAway = "Your printer is not network supported\n";
+
 /// The longest silence of a simulated printer's answer to a query that tagpush's quiet period
 /// (more than 0.1 s) surely did not take for the answer's end.
 inline constexpr std::chrono::milliseconds kSteadySilence{80};

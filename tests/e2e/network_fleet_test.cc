@@ -22,11 +22,7 @@ using sim::NetAnswer;
 using sim::NetPort;
 using sim::NetPrinter;
 
-const std::string kSerialLine = std::string(sim::kNetSerialQuery) + "\r\n";
-const std::string kConfigLine = std::string(sim::kNetConfigQuery) + "\r\n";
 const std::string kLabel = "^XA^XZ\n";
-const std::string kNotReached = "Could not connect to IP\n";
-const std::string kTurnedAway = "Your printer is not network supported\n";
 
 // The report line of kLabel going to a printer.
 std::string sent_label(const std::string& model, const std::string& serial) {

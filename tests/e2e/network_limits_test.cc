@@ -1,5 +1,6 @@
 // Many network addresses within the means of one printer: the descriptors the process may open,
 // and the memory that the printers' answers take.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +22,7 @@ using sim::NetAnswer;
 using sim::NetPort;
 using sim::NetPrinter;
 
-const std::string kSerialLine = std::string(sim::kNetSerialQuery) + "\r\n";
-const std::string kConfigLine = std::string(sim::kNetConfigQuery) + "\r\n";
 const std::string kLabel = "^XA^XZ\n";
-const std::string kNotReached = "Could not connect to IP\n";
 
 // The printers of a fleet, each made from its own setup.
 std::vector<std::unique_ptr<NetPrinter>> fleet(const std::vector<sim::NetPrinterSpec>& setups) {
@@ -39,12 +37,9 @@ std::vector<std::unique_ptr<NetPrinter>> fleet(const std::vector<sim::NetPrinter
 // printer back for longer than the quiet period (0.1 s) makes tagpush rightly take the pause for
 // the answer's end, and such a run shows nothing about what a test checks; it is made again.
 bool steady(const std::vector<std::unique_ptr<NetPrinter>>& printers) {
-  for (const auto& printer : printers) {
-    for (const sim::NetConnection& connection : printer->connections()) {
-      if (connection.longest_silence >= std::chrono::milliseconds(80)) return false;
-    }
-  }
-  return true;
+  return std::all_of(printers.begin(), printers.end(), [](const std::unique_ptr<NetPrinter>& p) {
+    return answered_steadily(p->connections());
+  });
 }
 constexpr int kAttempts = 4;
 

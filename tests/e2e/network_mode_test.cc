@@ -21,10 +21,6 @@ using sim::NetPort;
 using sim::NetPrinter;
 using sim::NetPrinterSpec;
 
-const std::string kSerialLine = std::string(sim::kNetSerialQuery) + "\r\n";
-const std::string kConfigLine = "ALLCONFIG\r\n";
-const std::string kNotReached = "Could not connect to IP\n";
-const std::string kTurnedAway = "Your printer is not network supported\n";
 
 TEST(NetworkMode, PrinterIdentifiedBySerialGetsTheLabelByteForByte) {
   struct Case {

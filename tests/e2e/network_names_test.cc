@@ -22,7 +22,6 @@ namespace {
 
 using sim::NetPrinter;
 
-const std::string kSerialLine = std::string(sim::kNetSerialQuery) + "\r\n";
 const std::string kLabel = "^XA^XZ\n";
 
 // A fresh folder for one test's files (the label, the resolver's answers and its log), removed
@@ -70,17 +69,9 @@ class Scratch {
   std::string dir_;
 };
 
-// Whether every printer kept the pace of its answer: a machine busy enough to hold a simulated
-// printer back for longer than the quiet period (0.1 s) makes tagpush rightly take the pause for
-// the answer's end, and such a run shows nothing about what a test checks; it is made again.
-bool steady(std::initializer_list<NetPrinter*> printers) {
-  for (NetPrinter* printer : printers) {
-    for (const sim::NetConnection& connection : printer->connections()) {
-      if (connection.longest_silence >= std::chrono::milliseconds(80)) return false;
-    }
-  }
-  return true;
-}
+// How many times a run is made when a machine busy enough held a simulated printer back past the
+// quiet period (answered_steadily), which makes tagpush rightly take the pause for the answer's
+// end.
 constexpr int kAttempts = 3;
 
 std::string sent_label(const std::string& serial) {
@@ -145,7 +136,7 @@ TEST(NetworkNames, TheLabelGoesWhereThePrinterWasIdentified) {
       for (const std::string& address : test.addresses) addresses.push_back(put_in(address));
       Scratch scratch;
       sim::RunResult run = scratch.run(addresses, put_in(test.names));
-      if (!steady({&a, &b, &c}) && attempt < kAttempts) continue;
+      if (!answered_steadily({&a, &b, &c}) && attempt < kAttempts) continue;
       EXPECT_EQ(run.out, test.out);
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(run.exit_status, 0);
@@ -179,7 +170,7 @@ TEST(NetworkNames, TheFirstPrintDoesNotWaitForALaterName) {
         sim::NetPrinterSpec{.serial = sim::answer_and_close("SERIAL = 3W\r\n")});
     run = scratch.run({first->address(), "slow.test", last->address()},
                       "slow.test " + slow->address() + " await=" + released + "\n");
-    if (steady({first.get(), slow.get(), last.get()})) break;
+    if (answered_steadily({first.get(), slow.get(), last.get()})) break;
   }
   EXPECT_EQ(run.out, sent_label("1W") + sent_label("2W") + sent_label("3W"));
   EXPECT_EQ(run.err, "");
@@ -199,7 +190,7 @@ TEST(NetworkNames, ANameThatDoesNotResolveKeepsItsPlace) {
     NetPrinter first({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
     NetPrinter last({.serial = sim::answer_and_close("SERIAL = 3W\r\n")});
     run = scratch.run({first.address(), "gone.test", last.address()}, "gone.test none\n");
-    if (steady({&first, &last})) break;
+    if (answered_steadily({&first, &last})) break;
   }
   EXPECT_EQ(run.out, sent_label("1W") + "Failed to connect: " + ::gai_strerror(EAI_NONAME) +
                          "\nCould not connect to IP\n" + sent_label("3W"));
