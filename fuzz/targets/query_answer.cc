@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -43,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writer.reset();
 
   tagpush::net::TcpSocket socket(std::move(reader));
-  std::string answer = tagpush::net::read_answer(socket);
+  // Everything is there and the writer has closed: the first step reads to the end of the stream.
+  tagpush::net::AnswerRead read(tagpush::net::kExchangeDeadline, std::chrono::steady_clock::now());
+  require(read.step(socket), "an answer whose writer has closed ends at the first step");
+  const std::string& answer = read.bytes();
   require(answer == sent, "the answer reader returns exactly the bytes sent");
   require(tagpush::fuzz::is_utf8(tagpush::text::decode_utf8_dropping(answer)),
           "the decoded answer is valid UTF-8");

@@ -66,16 +66,4 @@ bool AnswerRead::step(TcpSocket& socket, size_t most) {
   }
 }
 
-std::string read_answer(TcpSocket& socket, Seconds deadline,
-                        std::chrono::steady_clock::time_point start,
-                        std::chrono::steady_clock::duration quiet) {
-  AnswerRead read(deadline, start, quiet);
-  // Waiting in poll rather than sleeping: data is taken as soon as it comes.
-  while (!read.step(socket)) {
-    socket.wait_readable(
-        std::max(read.due() - AnswerRead::Clock::now(), AnswerRead::Clock::duration::zero()));
-  }
-  return std::move(read.bytes());
-}
-
 }  // namespace tagpush::net

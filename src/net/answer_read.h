@@ -55,11 +55,4 @@ class AnswerRead {
   std::string bytes_;
 };
 
-/// Reads an answer over `socket` alone, waiting between the steps of an AnswerRead, and returns
-/// the raw bytes. Throws SocketError as AnswerRead::step does.
-std::string read_answer(
-    TcpSocket& socket, Seconds deadline = kExchangeDeadline,
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(),
-    std::chrono::steady_clock::duration quiet = kQuietPeriod);
-
 }  // namespace tagpush::net

@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "common/output.h"
 #include "common/text.h"
+#include "net/print_connection.h"
 #include "net/socket_error.h"
 
 namespace tagpush::net {
@@ -15,22 +16,6 @@ std::string sent_report(std::uint64_t count, std::string_view model, std::string
   return line;
 }
 
-PrintConnectionSink::PrintConnectionSink(TcpSocket& socket, Seconds stall_limit)
-    : socket_(socket), stall_limit_(stall_limit) {}
-
-void PrintConnectionSink::write(std::string_view bytes) {
-  socket_.send_all(bytes, stall_limit_);
-}
-
-std::uint64_t PrintConnectionSink::copy_file(int fd, std::uint64_t size) {
-  return socket_.send_file(fd, size, stall_limit_);
-}
-
-void PrintConnectionSink::finish() {
-  // Done only when the printer has acknowledged every byte, not when the kernel here has them.
-  socket_.finish_sending(stall_limit_);
-}
-
 void send_and_receive(const std::string& ip, const sockaddr_in& address, const Identity& printer,
                       LabelSource& source, Seconds timeout) {
   Label label = source.open();
@@ -39,10 +24,9 @@ void send_and_receive(const std::string& ip, const sockaddr_in& address, const I
   try {
     // Not looked up again: a name that has moved meanwhile would send the label to a device
     // that was never asked.
-    TcpSocket socket = TcpSocket::connect(address, timeout);
-    PrintConnectionSink sink(socket, timeout);
+    PrintConnection connection(TcpSocket::connect(address, timeout), timeout);
     // A failure of the file is the label's own Error and passes on as it is.
-    label.send(sink);
+    label.send(connection);
   } catch (const SocketError& failure) {
     const int port = ntohs(address.sin_port);
     throw Error("Could not print to " + ip + " port " + std::to_string(port) + ": " +

@@ -23,21 +23,6 @@ inline constexpr Seconds kPrintTimeout{5.0};
 /// The line reported before a label goes out.
 std::string sent_report(std::uint64_t count, std::string_view model, std::string_view serial);
 
-/// A label's way into a print connection: bytes sent as the printer takes them, a regular file
-/// copied by the kernel, each stall bounded by `stall_limit`; finished once the printer has
-/// acknowledged every byte (TcpSocket::finish_sending). Throws SocketError.
-class PrintConnectionSink : public LabelSink {
- public:
-  PrintConnectionSink(TcpSocket& socket, Seconds stall_limit);
-  void write(std::string_view bytes) override;
-  std::uint64_t copy_file(int fd, std::uint64_t size) override;
-  void finish() override;
-
- private:
-  TcpSocket& socket_;
-  Seconds stall_limit_;
-};
-
 /// Opens the label of `source`, reports it and sends it to the identified `printer` over a new
 /// connection to `address`, where it was identified (`ip` as typed names it in a failure), its
 /// connect and each stall bounded by `timeout`; the label has gone out once the printer's side

@@ -1,5 +1,5 @@
 // The query exchange as a step machine, run by the poll loop: alone and many at once, each
-// answer ends exactly as read_answer ends it.
+// answer ends exactly as a read over one socket alone ends it (answer_read_support.h).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/unique_fd.h"
+#include "answer_read_support.h"
 #include "net/answer_read.h"
 #include "net/socket_error.h"
 #include "net/tcp_socket.h"

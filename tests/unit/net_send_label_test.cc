@@ -10,7 +10,7 @@
 #include "common/error.h"
 #include "common/label_source.h"
 #include "label_test_support.h"
-#include "net/print_job.h"
+#include "net/print_connection.h"
 #include "net/socket_error.h"
 #include "net/tcp_socket.h"
 
@@ -59,10 +59,10 @@ class Receiver {
   std::string received_;
 };
 
-// The label sent as a print job sends it: through a print connection's sink, finished.
-void send_label(TcpSocket& socket, Label& label, Seconds stall_limit) {
-  PrintConnectionSink sink(socket, stall_limit);
-  label.send(sink);
+// The label sent as a print job sends it: into a print connection, finished.
+void send_label(TcpSocket socket, Label& label, Seconds stall_limit) {
+  PrintConnection connection(std::move(socket), stall_limit);
+  label.send(connection);
 }
 
 std::string patterned(std::size_t size, char last) {
@@ -84,10 +84,7 @@ TEST(NetSendLabel, RegularFileAndHeldInputArriveByteForByte) {
     LabelSource source(file.path());
     Label label = source.open();
     Receiver receiver;
-    {
-      TcpSocket socket = receiver.socket();
-      send_label(socket, label, Seconds(5));
-    }
+    send_label(receiver.socket(), label, Seconds(5));
     EXPECT_TRUE(receiver.received() == payload) << "the regular file arrived changed";
   }
   // Held input goes out piece by piece; a pipe holds at most 64 KiB here.
@@ -96,10 +93,7 @@ TEST(NetSendLabel, RegularFileAndHeldInputArriveByteForByte) {
   for (int address = 0; address < 2; ++address) {
     Label label = source.open();
     Receiver receiver;
-    {
-      TcpSocket socket = receiver.socket();
-      send_label(socket, label, Seconds(5));
-    }
+    send_label(receiver.socket(), label, Seconds(5));
     EXPECT_TRUE(receiver.received() == patterned(60000, 'y') + "\n") << "address " << address;
   }
 }
@@ -118,8 +112,7 @@ TEST(NetSendLabel, FileThatChangesSizeBeforeItIsSentFails) {
     }
     Receiver receiver;
     try {
-      TcpSocket socket = receiver.socket();
-      send_label(socket, label, Seconds(5));
+      send_label(receiver.socket(), label, Seconds(5));
       ADD_FAILURE() << "the changed file was sent as if whole";
     } catch (const SocketError& error) {
       ADD_FAILURE() << "a file's fault is not the connection's: " << error.what();
@@ -141,8 +134,7 @@ TEST(NetSendLabel, FileThatCannotBeReadIsTheFilesFailureNotTheConnections) {
               FileStamp{static_cast<std::uint64_t>(status.st_size), status.st_mtim}, true);
   Receiver receiver;
   try {
-    TcpSocket socket = receiver.socket();
-    send_label(socket, label, Seconds(5));
+    send_label(receiver.socket(), label, Seconds(5));
     ADD_FAILURE() << "an unreadable file was sent";
   } catch (const SocketError& error) {
     ADD_FAILURE() << "a file's fault is not the connection's: " << error.what();
@@ -159,9 +151,8 @@ TEST(NetSendLabel, PeerThatStopsTakingBytesTimesOutPerStall) {
   int ends[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
   UniqueFd silent(ends[1]);  // never read: the buffers fill and the send stalls
-  TcpSocket socket{UniqueFd(ends[0])};
   try {
-    send_label(socket, label, Seconds(0.2));
+    send_label(TcpSocket(UniqueFd(ends[0])), label, Seconds(0.2));
     ADD_FAILURE() << "16 MiB went into a peer that reads nothing";
   } catch (const SocketError& error) {
     EXPECT_STREQ(error.what(), socket_error(ETIMEDOUT).what());
@@ -174,10 +165,9 @@ TEST(NetSendLabel, PeerThatClosesFailsTheSendWithoutSigpipe) {
   Label label = source.open();
   int ends[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-  TcpSocket socket{UniqueFd(ends[0])};
   ::close(ends[1]);
   // SIGPIPE is left at its default: raised, it would end this test program.
-  EXPECT_THROW(send_label(socket, label, Seconds(5)), SocketError);
+  EXPECT_THROW(send_label(TcpSocket(UniqueFd(ends[0])), label, Seconds(5)), SocketError);
 }
 
 }  // namespace

@@ -16,16 +16,17 @@
 
 #include "common/unique_fd.h"
 #include "net/socket_error.h"
+#include "net/print_connection.h"
 #include "net/tcp_socket.h"
 
 namespace tagpush::net {
 namespace {
 
 // A TCP connection on 127.0.0.1 whose sending end has a send buffer large enough for the whole
-// test payload, so that every send finishes at once and only finish_sending waits for the peer;
+// test payload, so that every send finishes at once and only finish waits for the peer;
 // the receiving end's small buffer keeps the payload from being acknowledged before it is read.
 struct Connection {
-  TcpSocket sender;
+  PrintConnection sender;
   UniqueFd receiver;
 };
 
@@ -33,7 +34,7 @@ void check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
-Connection connect_on_loopback() {
+Connection connect_on_loopback(Seconds stall_limit) {
   UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   check(listener.get() >= 0, "socket");
   int receive_buffer = 64 << 10;
@@ -57,7 +58,8 @@ Connection connect_on_loopback() {
         "connect");
   UniqueFd receiver(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
   check(receiver.get() >= 0, "accept");
-  return Connection{TcpSocket(std::move(sender)), std::move(receiver)};
+  return Connection{PrintConnection(TcpSocket(std::move(sender)), stall_limit),
+                    std::move(receiver)};
 }
 
 // Reads until the end of the stream, `piece` bytes at a time with `pause` after each; gives the
@@ -75,12 +77,12 @@ size_t read_to_end(int fd, size_t piece, std::chrono::milliseconds pause) {
 
 const std::string kPayload(size_t{2} << 20, 'L');
 
-TEST(NetTcpSocket, FinishSendingFailsWhenThePeerTakesNothingWithinTheLimit) {
-  Connection connection = connect_on_loopback();
-  connection.sender.send_all(kPayload, Seconds{5.0});
+TEST(NetPrintConnection, FinishFailsWhenThePeerTakesNothingWithinTheLimit) {
+  Connection connection = connect_on_loopback(Seconds{0.3});
+  connection.sender.write(kPayload);
   auto start = std::chrono::steady_clock::now();
   try {
-    connection.sender.finish_sending(Seconds{0.3});
+    connection.sender.finish();
     ADD_FAILURE() << "2 MiB counted as taken by a peer that read nothing";
   } catch (const SocketError& failure) {
     EXPECT_EQ(std::string(failure.what()), std::strerror(ETIMEDOUT));
@@ -88,22 +90,22 @@ TEST(NetTcpSocket, FinishSendingFailsWhenThePeerTakesNothingWithinTheLimit) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, Seconds{0.3});
 }
 
-TEST(NetTcpSocket, FinishSendingFailsWhenThePeerLeavesEarly) {
+TEST(NetPrintConnection, FinishFailsWhenThePeerLeavesEarly) {
   for (bool half_closes_first : {false, true}) {
     // A peer whose end of stream came first: the reset is no longer seen by a receive.
     SCOPED_TRACE(half_closes_first ? "after closing its own side" : "at once");
-    Connection connection = connect_on_loopback();
+    Connection connection = connect_on_loopback(Seconds{30.0});
     if (half_closes_first) {
       ASSERT_EQ(::shutdown(connection.receiver.get(), SHUT_WR), 0);
     }
-    connection.sender.send_all(kPayload, Seconds{5.0});
+    connection.sender.write(kPayload);
     std::thread peer([fd = std::move(connection.receiver)]() mutable {
       std::string some(4096, '\0');
       (void)!::recv(fd.get(), some.data(), some.size(), MSG_WAITALL);
       fd.reset();  // with data unread: the kernel resets the connection
     });
     try {
-      connection.sender.finish_sending(Seconds{30.0});
+      connection.sender.finish();
       ADD_FAILURE() << "2 MiB counted as taken by a peer that left after 4 KiB";
     } catch (const SocketError& failure) {
       // Told by the state the connection was in: open, or closed by the peer already.
@@ -114,9 +116,9 @@ TEST(NetTcpSocket, FinishSendingFailsWhenThePeerLeavesEarly) {
   }
 }
 
-TEST(NetTcpSocket, FinishSendingWaitsForASlowPeerAsLongAsItMakesProgress) {
-  Connection connection = connect_on_loopback();
-  connection.sender.send_all(kPayload, Seconds{5.0});
+TEST(NetPrintConnection, FinishWaitsForASlowPeerAsLongAsItMakesProgress) {
+  Connection connection = connect_on_loopback(Seconds{1.0});
+  connection.sender.write(kPayload);
   size_t taken = 0;
   // 2 MiB at 128 KiB every 100 ms: about 1.6 s in all, longer than the 1 s limit, which
   // bounds each stall and not the whole wait.
@@ -124,7 +126,7 @@ TEST(NetTcpSocket, FinishSendingWaitsForASlowPeerAsLongAsItMakesProgress) {
     taken = read_to_end(fd.get(), 128 << 10, std::chrono::milliseconds(100));
   });
   auto start = std::chrono::steady_clock::now();
-  connection.sender.finish_sending(Seconds{1.0});
+  connection.sender.finish();
   EXPECT_GE(std::chrono::steady_clock::now() - start, Seconds{1.0});
   peer.join();
   EXPECT_EQ(taken, kPayload.size());
@@ -141,7 +143,7 @@ void wait_until_acknowledged(int fd) {
   }
 }
 
-TEST(NetTcpSocket, FinishSendingIsDoneOnceEveryByteIsAcknowledgedWhateverThePeerDoesThen) {
+TEST(NetPrintConnection, FinishIsDoneOnceEveryByteIsAcknowledgedWhateverThePeerDoesThen) {
   // 16 KiB fit in the peer's receive buffer: its TCP acknowledges them all as they arrive,
   // whether or not its program reads them. What the peer does after that is no failure.
   const std::string label(16 << 10, 'L');
@@ -154,8 +156,8 @@ TEST(NetTcpSocket, FinishSendingIsDoneOnceEveryByteIsAcknowledgedWhateverThePeer
   };
   for (const auto& [then, name] : cases) {
     SCOPED_TRACE(name);
-    Connection connection = connect_on_loopback();
-    connection.sender.send_all(label, Seconds{5.0});
+    Connection connection = connect_on_loopback(Seconds{30.0});
+    connection.sender.write(label);
     wait_until_acknowledged(connection.sender.descriptor());
     UniqueFd stop_read, stop_write;
     {
@@ -178,7 +180,7 @@ TEST(NetTcpSocket, FinishSendingIsDoneOnceEveryByteIsAcknowledgedWhateverThePeer
         ::setsockopt(fd.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
       } else if (then == Then::kStaysOpen) {
         char byte;
-        (void)!::read(stop_read.get(), &byte, 1);  // open until finish_sending has returned
+        (void)!::read(stop_read.get(), &byte, 1);  // open until finish has returned
       }
     };
     std::thread peer;
@@ -188,7 +190,7 @@ TEST(NetTcpSocket, FinishSendingIsDoneOnceEveryByteIsAcknowledgedWhateverThePeer
     } else {
       peer = std::thread(peer_acts, std::move(connection.receiver));
     }
-    EXPECT_NO_THROW(connection.sender.finish_sending(Seconds{30.0}));
+    EXPECT_NO_THROW(connection.sender.finish());
     stop_write.reset();
     if (peer.joinable()) peer.join();
     EXPECT_EQ(taken, then == Then::kLeavesUnread ? 4096u : label.size());

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/label_source.h"
+#include "net/tcp_socket.h"
+
+// The connection a label goes out on, from its first byte to its end. A print is done when the
+// printer's TCP has acknowledged every byte, not when the kernel here has taken them.
+namespace tagpush::net {
+
+/// A label's way to a network printer: bytes sent as the printer takes them, a regular file
+/// copied by the kernel, each stall bounded by the stall limit; finished once the printer has
+/// acknowledged every byte. Every failure throws SocketError with the system's description; a
+/// peer that has closed makes a send fail, never raises SIGPIPE.
+class PrintConnection : public LabelSink {
+ public:
+  /// Takes over the connected `socket`; `stall_limit` bounds each time in which the printer
+  /// takes not one byte.
+  PrintConnection(TcpSocket socket, Seconds stall_limit);
+
+  /// Sends every byte; a stall past the limit fails with a time-out (the limit restarts at each
+  /// byte taken, so a slow printer is not cut off).
+  void write(std::string_view bytes) override;
+
+  /// Sends up to the first `size` bytes of the regular file `fd`, read from its start whatever
+  /// its offset, copied by the kernel straight into the socket where the platform can. Stops
+  /// short, without failing, where the file ends or cannot be read (or nothing can be copied
+  /// this way): the caller reads the rest itself and finds out which. Returns the number of
+  /// bytes sent.
+  std::uint64_t copy_file(int fd, std::uint64_t size) override;
+
+  /// Called after the last send: half-closes the connection and returns as soon as the peer's
+  /// TCP has acknowledged every byte sent. Acknowledged is all that the connection can tell: the
+  /// peer's network stack has the bytes, whether its program read them is not visible. So a
+  /// reset or close that comes after that is no failure; one that comes while bytes are still
+  /// unacknowledged fails here, as does the stall limit passing without the count of
+  /// unacknowledged bytes going down. Where the system tells no such count, it returns once the
+  /// half-close is made: the system has taken every byte, and nothing later is seen.
+  void finish() override;
+
+  /// The descriptor, for tests that look at the connection; the connection keeps owning it.
+  int descriptor() const { return socket_.descriptor(); }
+
+ private:
+  /// What reading and dropping the peer's bytes found.
+  struct Drained {
+    bool closed = false;  ///< the peer has closed its side
+    int error = 0;        ///< the failure the connection holds (a reset), 0 if none
+  };
+  /// Reads and drops what the peer sent, without waiting.
+  Drained drain();
+
+  /// The wait of finish, where the system tells the unacknowledged count; `failure` is the
+  /// error of a half-close that failed, 0 when it went out.
+  void wait_acknowledged(int failure);
+
+  TcpSocket socket_;
+  Seconds stall_limit_;
+};
+
+}  // namespace tagpush::net
