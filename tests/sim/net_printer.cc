@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -105,6 +106,20 @@ bool is_loopback_address(const std::string& address) {
   return ::inet_pton(AF_INET, address.c_str(), &parsed) == 1 && (ntohl(parsed.s_addr) >> 24) == 127;
 }
 
+const char* ending_word(NetEnding ending) {
+  switch (ending) {
+    case NetEnding::kNone:
+      return "none";
+    case NetEnding::kEndOfStream:
+      return "end of stream";
+    case NetEnding::kReset:
+      return "reset";
+    case NetEnding::kEndOfStreamThenReset:
+      return "end of stream, reset";
+  }
+  return "none";
+}
+
 NetAnswer answer_and_close(std::string text) {
   return NetAnswer{{NetStep{NetStep::Kind::kData, std::move(text), 0}}, true};
 }
@@ -121,7 +136,8 @@ NetPrinter::NetPrinter(NetPrinterSpec printer_spec) : spec_(std::move(printer_sp
   const auto before_listen = std::chrono::steady_clock::now();
   stop_fd_ = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   drain_fd_ = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (stop_fd_.get() < 0 || drain_fd_.get() < 0) fail("eventfd");
+  collect_fd_ = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (stop_fd_.get() < 0 || drain_fd_.get() < 0 || collect_fd_.get() < 0) fail("eventfd");
   const bool chosen = !spec_.address.empty();
   // Whatever a scenario says, the program under test is never sent elsewhere than loopback.
   if (chosen && !is_loopback_address(spec_.address)) {
@@ -180,6 +196,11 @@ NetPrinter::~NetPrinter() {
 }
 
 std::vector<NetConnection> NetPrinter::connections() {
+  {
+    // Never read: every connection waiting for the records goes on, and any that waits later.
+    uint64_t one = 1;
+    if (::write(collect_fd_.get(), &one, sizeof one) != sizeof one) fail("write eventfd");
+  }
   std::unique_lock lock(mutex_);
   // A connection the client has finished with may not have been accepted yet: the accept
   // thread is asked to take every one still queued, and this waits until it has.
@@ -363,9 +384,45 @@ bool NetPrinter::play(int fd, size_t index, const NetAnswer& answer,
       case NetStep::Kind::kFlood:
         if (!flood(fd, index, step.bytes, had_bytes)) return false;
         break;
+      case NetStep::Kind::kAwaitCollection:
+        if (!await_collection(fd, index)) return false;
+        break;
     }
   }
   return true;
+}
+
+// Waits for the records to be asked for; false when the printer stopped first.
+bool NetPrinter::await_collection(int fd, size_t index) {
+  // A reset that the client's end sent as it went may still be on its way through the kernel
+  // when the records are asked for: after an end of stream, where no receive can show it, it is
+  // waited for this long at most (a clean close sends nothing more, so there the wait is whole).
+  constexpr int kResetOnItsWayMs = 500;
+  if (wait_for(collect_fd_.get(), POLLIN, stop_fd_.get(), -1) == Wake::kStop) return false;
+  int queued = 0;
+  if (::ioctl(fd, FIONREAD, &queued) < 0) fail("FIONREAD");
+  bool ended;
+  {
+    std::lock_guard lock(mutex_);
+    records_[index].held_when_collected = static_cast<std::uint64_t>(queued);
+    ended = records_[index].ending == NetEnding::kEndOfStream;
+  }
+  if (ended) {
+    // POLLHUP and POLLERR come whatever is asked: the connection is gone entirely.
+    if (wait_stop(fd, 0, kResetOnItsWayMs)) return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0) {
+      std::lock_guard lock(mutex_);
+      records_[index].ending = NetEnding::kEndOfStreamThenReset;
+    }
+  }
+  return true;
+}
+
+void NetPrinter::note_ending(size_t index, NetEnding ending) {
+  std::lock_guard lock(mutex_);
+  if (records_[index].ending == NetEnding::kNone) records_[index].ending = ending;
 }
 
 // Sends `bytes` bytes of filler; false when the client has gone or the printer stopped.
@@ -444,7 +501,10 @@ bool NetPrinter::take_through(int fd, size_t index, const std::string& marker) {
     if (wait_stop(fd, POLLIN, -1)) return false;
     ssize_t seen = ::recv(fd, buffer, sizeof buffer, MSG_PEEK);
     if (seen < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (seen <= 0) return false;
+    if (seen <= 0) {
+      note_ending(index, seen == 0 ? NetEnding::kEndOfStream : NetEnding::kReset);
+      return false;
+    }
     const std::string window = tail + std::string(buffer, static_cast<size_t>(seen));
     const size_t at = window.find(marker);
     size_t want = static_cast<size_t>(seen);
@@ -472,14 +532,20 @@ size_t NetPrinter::receive(int fd, size_t index, size_t most, std::string* first
     if (first_line != nullptr) {
       ssize_t seen = ::recv(fd, buffer, want, MSG_PEEK);
       if (seen < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      if (seen <= 0) return 0;
+      if (seen <= 0) {
+        note_ending(index, seen == 0 ? NetEnding::kEndOfStream : NetEnding::kReset);
+        return 0;
+      }
       const void* feed = std::memchr(buffer, '\n', static_cast<size_t>(seen));
       want = feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - buffer) + 1
                              : static_cast<size_t>(seen);
     }
     ssize_t got = ::recv(fd, buffer, want, 0);
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (got <= 0) return 0;
+    if (got <= 0) {
+      note_ending(index, got == 0 ? NetEnding::kEndOfStream : NetEnding::kReset);
+      return 0;
+    }
     append_received(index, buffer, static_cast<size_t>(got));
     if (first_line != nullptr) first_line->append(buffer, static_cast<size_t>(got));
     return static_cast<size_t>(got);

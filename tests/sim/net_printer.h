@@ -51,6 +51,11 @@ struct NetStep {
     /// Send `bytes` bytes of filler as fast as the client takes them (fewer when it closes or
     /// resets first), never held whole here: an answer too large for any client.
     kFlood,
+    /// Wait, taking nothing, until the records are asked for (NetPrinter::connections(), once
+    /// the program under test has ended), and note the bytes then waiting to be taken
+    /// (NetConnection::held_when_collected); a reset that came after the client's end of
+    /// stream is noted here too (NetEnding::kEndOfStreamThenReset).
+    kAwaitCollection,
   };
   Kind kind = Kind::kData;
   std::string data;
@@ -111,6 +116,17 @@ struct NetPrinterSpec {
   size_t keep_at_most = 0;
 };
 
+/// How the client ended a connection, as the printer saw it.
+enum class NetEnding {
+  kNone,                  ///< not seen: the printer ended it itself, or was stopped first
+  kEndOfStream,           ///< a receive gave the client's end of stream (a close or half-close)
+  kReset,                 ///< a receive failed: the client reset the connection
+  kEndOfStreamThenReset,  ///< the end of stream, then a reset (seen by kAwaitCollection only)
+};
+
+/// The word for `ending` in reports: "none", "end of stream", "reset", "end of stream, reset".
+const char* ending_word(NetEnding ending);
+
 /// What one connection brought.
 struct NetConnection {
   /// Every byte received, in order.
@@ -130,6 +146,10 @@ struct NetConnection {
   /// of stream, a reset, or the printer's own close).
   std::chrono::steady_clock::time_point accepted{};
   std::chrono::steady_clock::time_point ended{};
+  /// How the client ended it: the first end of stream or failed receive that the printer met.
+  NetEnding ending = NetEnding::kNone;
+  /// The bytes that were waiting to be taken when a kAwaitCollection step ended.
+  std::uint64_t held_when_collected = 0;
 };
 
 /// A running simulated printer: it takes an address of its own in 127.0.0.0/8, serves on a
@@ -168,6 +188,8 @@ class NetPrinter {
                    std::chrono::steady_clock::time_point& had_bytes);
   bool take_through(int fd, size_t index, const std::string& marker);
   bool wait_stop(int fd, short events, int ms);
+  bool await_collection(int fd, size_t index);
+  void note_ending(size_t index, NetEnding ending);
   void append_received(size_t index, const char* data, size_t size);
   size_t count_open_connections();
 
@@ -176,6 +198,7 @@ class NetPrinter {
   Fd port_fd_;   // the listener, or a bound socket that only keeps the address taken
   Fd stop_fd_;   // an eventfd that wakes every thread when the printer goes
   Fd drain_fd_;  // an eventfd that asks the accept thread to empty the accept queue
+  Fd collect_fd_;  // an eventfd, readable for good once the records have been asked for
   std::vector<Fd> fillers_;
   std::thread acceptor_;
 
