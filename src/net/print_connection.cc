@@ -50,7 +50,33 @@ class SigpipeHeld {
 }  // namespace
 
 PrintConnection::PrintConnection(TcpSocket socket, Seconds stall_limit)
-    : socket_(std::move(socket)), stall_limit_(stall_limit) {}
+    : socket_(std::move(socket)), stall_limit_(stall_limit), stop_reset_(socket_.descriptor()) {}
+
+PrintConnection::~PrintConnection() {
+  if (ended_) return;
+  // Zero linger: the close drops what is still queued and sends a reset, where an ordinary
+  // close would go on delivering the cut label and end it like a whole one.
+  const linger abort{1, 0};
+  (void)::setsockopt(socket_.descriptor(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+}
+
+void PrintConnection::close() noexcept {
+  // The print is done; what follows only spares a printer that answers on the connection a reset
+  // for its answer. A printer that has said nothing, or has closed, is not waited for.
+  try {
+    const SocketClock::time_point limit = deadline_after(kBackChannelLimit);
+    while (spoke_ && !peer_closed_) {
+      const SocketClock::time_point quiet_end =
+          std::min(deadline_after(kBackChannelQuiet), limit);
+      if (!poll_until(socket_.descriptor(), POLLIN, quiet_end)) break;
+      const Drained drained = drain();
+      if (drained.error != 0 || SocketClock::now() >= limit) break;
+    }
+  } catch (const SocketError&) {
+    // A failed wait ends the reading, never the print.
+  }
+  ended_ = true;
+}
 
 void PrintConnection::write(std::string_view bytes) {
   socket_.send_all(bytes, stall_limit_);
@@ -72,9 +98,10 @@ void PrintConnection::finish() {
   wait_acknowledged(failure);
 #else
   // This system tells no count of unacknowledged bytes (macOS's SO_NWRITE may, untried): the
-  // print is done once the system has taken every byte, as with a plain send and close. What
-  // the printer sent is read first, so that closing with it unread does not reset the printer.
-  (void)failure;
+  // print is done once the system has taken every byte and the half-close went out, the
+  // printer not having reset the connection by then. A half-close that failed (a reset came
+  // first) fails the print. What the printer sent is read, so that close() knows it spoke.
+  if (failure != 0) throw socket_error(failure);
   (void)drain();
 #endif
 }
@@ -84,15 +111,22 @@ PrintConnection::Drained PrintConnection::drain() {
   // close (the end of the stream) or its reset (a failed receive). Bounded, so that a peer that
   // sends without end cannot hold the caller here.
   char dropped[4096];
+  Drained found;
   for (int reads = 0; reads < 64; ++reads) {
     ssize_t got = ::recv(socket_.descriptor(), dropped, sizeof dropped, MSG_DONTWAIT);
-    if (got > 0) continue;
-    if (got == 0) return {true, 0};
+    if (got > 0) {
+      found.data = spoke_ = true;
+      continue;
+    }
+    if (got == 0) {
+      found.closed = peer_closed_ = true;
+      return found;
+    }
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return {false, 0};
-    return {false, errno};
+    if (errno != EAGAIN && errno != EWOULDBLOCK) found.error = errno;
+    return found;
   }
-  return {false, 0};
+  return found;
 }
 
 #ifdef SIOCOUTQ

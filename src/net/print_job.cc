@@ -27,6 +27,9 @@ void send_and_receive(const std::string& ip, const sockaddr_in& address, const I
     PrintConnection connection(TcpSocket::connect(address, timeout), timeout);
     // A failure of the file is the label's own Error and passes on as it is.
     label.send(connection);
+    // Only now, every byte acknowledged and the label's checks passed, is the close an ordinary
+    // one; any failure before leaves the connection to abort as it goes.
+    connection.close();
   } catch (const SocketError& failure) {
     const int port = ntohs(address.sin_port);
     throw Error("Could not print to " + ip + " port " + std::to_string(port) + ": " +

@@ -179,9 +179,14 @@ TEST(LabelFile, FileChangedWhileItGoesToTheNetworkFailsOnlyWhenItsBytesChanged) 
     const sim::NetStep take_some{sim::NetStep::Kind::kTake, "", 0, 64 << 10};
     const sim::NetStep apply{sim::NetStep::Kind::kCall, "", 0, 0,
                              [&] { change.apply(file, renewed); }};
+    // Then it reads to the end of the stream and waits until the run is over: a reset after that
+    // end shows there.
+    const sim::NetStep take_rest{sim::NetStep::Kind::kTakeToEnd, ""};
+    const sim::NetStep await_end{sim::NetStep::Kind::kAwaitCollection, ""};
     NetFleetRun net =
         run_with_steady_printers({{.serial = sim::answer_and_close("SERIAL = 4817R1W\r\n"),
-                                   .print = sim::NetAnswer{{take_some, apply}, false},
+                                   .print = sim::NetAnswer{{take_some, apply, take_rest, await_end},
+                                                           true},
                                    .receive_buffer = 64 << 10},
                                   {.serial = sim::answer_and_close("SERIAL = 4817R2W\r\n")}},
                                  {TAGPUSH_BINARY, "-f", file.path(), "--ip", "{ip1}", "{ip2}"},
@@ -192,6 +197,9 @@ TEST(LabelFile, FileChangedWhileItGoesToTheNetworkFailsOnlyWhenItsBytesChanged) 
       EXPECT_EQ(net.run.out, sent(label.size() + 1, "4817R", "4817R1W"));
       EXPECT_EQ(net.run.err, "tagpush: " + changed_text(file.path()) + "\n");
       EXPECT_EQ(net.run.exit_status, 3);
+      // The failed print is aborted: the printer sees a reset after the end of the stream.
+      EXPECT_EQ(sim::ending_word(net.connections[0][1].ending),
+                sim::ending_word(sim::NetEnding::kEndOfStreamThenReset));
       for (const sim::NetConnection& later : net.connections[1]) {
         EXPECT_TRUE(later.received.empty() || later.received == kSerialLine)
             << "an address after it was printed to";
@@ -208,6 +216,9 @@ TEST(LabelFile, FileChangedWhileItGoesToTheNetworkFailsOnlyWhenItsBytesChanged) 
       EXPECT_EQ(net.run.err, "");
       EXPECT_EQ(net.run.exit_status, 0);
       EXPECT_TRUE(first == label + "\n") << "the label that was opened did not arrive whole";
+      EXPECT_EQ(sim::ending_word(net.connections[0][1].ending),
+                sim::ending_word(sim::NetEnding::kEndOfStream))
+          << "a print that succeeded ends with an ordinary close";
       EXPECT_TRUE(net.connections[1].size() == 2 && net.connections[1][1].received == next + "\n")
           << "the next address";
     }

@@ -2,7 +2,17 @@
 // printer's TCP has acknowledged every byte, whatever the printer does after that (it resets,
 // closes, or keeps its side open), and the next address is served. A printer that takes only
 // part of a label larger than its window and then leaves still fails the print: see
-// NetworkMode.PrinterThatLeavesBeforeTakingTheWholeLabelFailsThePrint.
+// NetworkMode.PrinterThatLeavesBeforeTakingTheWholeLabelFailsThePrint. A print that fails (a
+// stall, a stop signal) ends with a reset, so that the printer never gets the rest of the label
+// nor an end of stream; a printer that answers on the connection is read until its end.
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +47,51 @@ NetStep hold(int ms) {
 }
 NetStep reset() {
   return {NetStep::Kind::kReset, ""};
+}
+
+NetStep await_collection() {
+  return {NetStep::Kind::kAwaitCollection, ""};
+}
+NetStep answer(std::string bytes) {
+  return {NetStep::Kind::kData, std::move(bytes)};
+}
+NetStep take(size_t bytes) {
+  return {NetStep::Kind::kTake, "", 0, bytes};
+}
+
+// Sends `signal` to every process whose parent is this one: the program under test, the only
+// child while a run goes on (its printers are threads of this process).
+void signal_children(int signal) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) {
+    ADD_FAILURE() << "cannot list /proc";
+    return;
+  }
+  while (const dirent* entry = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (name) state ppid ...: the name may hold spaces and parentheses, so from its end.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 &&
+        parent == ::getpid()) {
+      ::kill(static_cast<pid_t>(pid), signal);
+    }
+  }
+  ::closedir(proc);
+}
+
+// A label of `size` bytes, ending in a line feed so that none is added.
+std::string label_of(size_t size) {
+  std::string label = "^XA\n";
+  for (size_t i = 0; label.size() < size - 4; ++i) label += static_cast<char>('A' + i % 26);
+  return label + "^XZ\n";
 }
 
 const sim::NetPrinterSpec kNextPrinter{.serial = sim::answer_and_close("SERIAL = 2W\r\n")};
@@ -112,6 +167,93 @@ TEST(PrintConnection, PrinterThatKeepsItsSideOpenDoesNotHoldTheRun) {
   }
   EXPECT_LT(net.took.count(), kPrinters * 2.0 / 2) << "waited for the printers' close";
   EXPECT_GT(net.connections.back()[1].ended, net.ended) << "the last printer had closed first";
+}
+
+TEST(PrintConnection, FailedPrintEndsWithAResetAndNothingMoreReachesThePrinter) {
+  // A 4 MiB label into a printer with a small window, which takes 64 KiB, then stops reading
+  // until the run is over. tagpush fails there (its stall limit, or a stop signal sent then); the
+  // printer then reads what its own kernel holds, and must meet a reset: never the rest of the
+  // label, which the system would otherwise go on delivering, nor an end of stream after it.
+  const std::string label = label_of(std::size_t{4} << 20);
+  constexpr size_t kTaken = 64 << 10;
+  struct Case {
+    std::string name;
+    int signal;  // sent to tagpush once the printer has taken kTaken bytes; 0: none, it stalls
+  };
+  const Case cases[] = {
+      {"the printer stalls past the limit", 0},
+      {"SIGTERM", SIGTERM},
+      {"SIGINT", SIGINT},
+      {"SIGHUP", SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile file(label);
+    std::vector<NetStep> steps{take(kTaken)};
+    if (c.signal != 0) {
+      steps.push_back({NetStep::Kind::kCall, "", 0, 0, [&] { signal_children(c.signal); }});
+    }
+    steps.push_back(await_collection());
+    NetFleetRun net = run_with_steady_printers(
+        {{.serial = sim::answer_and_close("SERIAL = 1W\r\n"),
+          .print = NetAnswer{steps, false},
+          .receive_buffer = 64 << 10}},
+        {TAGPUSH_BINARY, "-f", file.path(), "--ip", "{ip1}"});
+    if (c.signal == 0) {
+      EXPECT_EQ(net.run.exit_status, 3);
+      EXPECT_EQ(net.run.err, "tagpush: Could not print to " + net.addresses[0] +
+                                 " port 9100: " + std::strerror(ETIMEDOUT) + "\n");
+    } else {
+      EXPECT_EQ(net.run.signal, c.signal) << "status " << net.run.exit_status << ": " << net.run.err;
+    }
+    ASSERT_EQ(net.connections[0].size(), 2u);
+    const sim::NetConnection& print = net.connections[0][1];
+    EXPECT_EQ(sim::ending_word(print.ending), sim::ending_word(sim::NetEnding::kReset));
+    // Its first line, what it had taken, and what its kernel held when tagpush had gone: not one
+    // byte more came.
+    EXPECT_EQ(print.received_count, label.find('\n') + 1 + kTaken + print.held_when_collected);
+    EXPECT_LT(print.received_count, label.size());
+    EXPECT_TRUE(label.starts_with(print.received)) << "the printer got other bytes";
+  }
+}
+
+TEST(PrintConnection, PrinterThatAnswersOnTheConnectionIsReadSoItsAnswerMeetsNoReset) {
+  // A status request early in a 1 MiB label: the printer answers it as it reads it, before it
+  // can have acknowledged the rest (its window is small), then reads to the end of the stream and
+  // says more (its answer's last line). tagpush reads what it sends until its end or a short
+  // silence, so that the answer is taken and the printer sees an ordinary end: no reset, which
+  // some printers take for the end of the job. The neighbour, a printer that sends nothing and
+  // keeps its side open until the run is over, is not waited for (the run ends first, as it
+  // could not if tagpush waited for that printer's end) and sees an ordinary end too.
+  std::string label = "^XA\n~HS\n";
+  label += label_of(std::size_t{1} << 20);
+  struct Case {
+    std::string name;
+    NetAnswer print;
+  };
+  const Case cases[] = {
+      {"answers the status request",
+       NetAnswer{{take_through("~HS"), answer("\x02" "030,0,0,1245,000,0,0,0,000,0,0,0\x03\r\n"),
+                  take_to_end(), answer("\x02" "1234,0\x03\r\n"), await_collection()},
+                 true}},
+      {"sends nothing and keeps its side open", NetAnswer{{take_to_end(), await_collection()}, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile file(label);
+    NetFleetRun net = run_with_steady_printers(
+        {{.serial = sim::answer_and_close("SERIAL = 1W\r\n"),
+          .print = c.print,
+          .receive_buffer = 64 << 10}},
+        {TAGPUSH_BINARY, "-f", file.path(), "--ip", "{ip1}"});
+    EXPECT_EQ(net.run.out, sent(label.size(), "Unknown", "1W"));
+    EXPECT_EQ(net.run.err, "");
+    EXPECT_EQ(net.run.exit_status, 0);
+    ASSERT_EQ(net.connections[0].size(), 2u);
+    const sim::NetConnection& print = net.connections[0][1];
+    EXPECT_TRUE(print.received == label) << "the printer's label";
+    EXPECT_EQ(sim::ending_word(print.ending), sim::ending_word(sim::NetEnding::kEndOfStream));
+  }
 }
 
 }  // namespace

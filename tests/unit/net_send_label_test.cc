@@ -63,6 +63,7 @@ class Receiver {
 void send_label(TcpSocket socket, Label& label, Seconds stall_limit) {
   PrintConnection connection(std::move(socket), stall_limit);
   label.send(connection);
+  connection.close();
 }
 
 std::string patterned(std::size_t size, char last) {
