@@ -198,7 +198,7 @@ TEST(LabelFile, FileChangedWhileItGoesToTheNetworkFailsOnlyWhenItsBytesChanged) 
       EXPECT_EQ(net.run.err, "tagpush: " + changed_text(file.path()) + "\n");
       EXPECT_EQ(net.run.exit_status, 3);
       // The failed print is aborted: the printer sees a reset after the end of the stream.
-      EXPECT_EQ(sim::ending_word(net.connections[0][1].ending),
+      EXPECT_STREQ(sim::ending_word(net.connections[0][1].ending),
                 sim::ending_word(sim::NetEnding::kEndOfStreamThenReset));
       for (const sim::NetConnection& later : net.connections[1]) {
         EXPECT_TRUE(later.received.empty() || later.received == kSerialLine)
@@ -216,7 +216,7 @@ TEST(LabelFile, FileChangedWhileItGoesToTheNetworkFailsOnlyWhenItsBytesChanged) 
       EXPECT_EQ(net.run.err, "");
       EXPECT_EQ(net.run.exit_status, 0);
       EXPECT_TRUE(first == label + "\n") << "the label that was opened did not arrive whole";
-      EXPECT_EQ(sim::ending_word(net.connections[0][1].ending),
+      EXPECT_STREQ(sim::ending_word(net.connections[0][1].ending),
                 sim::ending_word(sim::NetEnding::kEndOfStream))
           << "a print that succeeded ends with an ordinary close";
       EXPECT_TRUE(net.connections[1].size() == 2 && net.connections[1][1].received == next + "\n")

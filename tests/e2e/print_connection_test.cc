@@ -208,7 +208,7 @@ TEST(PrintConnection, FailedPrintEndsWithAResetAndNothingMoreReachesThePrinter) 
     }
     ASSERT_EQ(net.connections[0].size(), 2u);
     const sim::NetConnection& print = net.connections[0][1];
-    EXPECT_EQ(sim::ending_word(print.ending), sim::ending_word(sim::NetEnding::kReset));
+    EXPECT_STREQ(sim::ending_word(print.ending), sim::ending_word(sim::NetEnding::kReset));
     // Its first line, what it had taken, and what its kernel held when tagpush had gone: not one
     // byte more came.
     EXPECT_EQ(print.received_count, label.find('\n') + 1 + kTaken + print.held_when_collected);
@@ -222,21 +222,28 @@ TEST(PrintConnection, PrinterThatAnswersOnTheConnectionIsReadSoItsAnswerMeetsNoR
   // can have acknowledged the rest (its window is small), then reads to the end of the stream and
   // says more (its answer's last line). tagpush reads what it sends until its end or a short
   // silence, so that the answer is taken and the printer sees an ordinary end: no reset, which
-  // some printers take for the end of the job. The neighbour, a printer that sends nothing and
-  // keeps its side open until the run is over, is not waited for (the run ends first, as it
-  // could not if tagpush waited for that printer's end) and sees an ordinary end too.
+  // some printers take for the end of the job. A printer that has sent nothing by then is not
+  // waited for: one that keeps its side open until the run is over sees an ordinary end, and one
+  // that answers only 0.3 s after the end of the stream finds tagpush gone (its answer meets a
+  // reset, whichever came first on a busy machine: tagpush's close, or the unread answer).
   std::string label = "^XA\n~HS\n";
   label += label_of(std::size_t{1} << 20);
   struct Case {
     std::string name;
     NetAnswer print;
+    sim::NetEnding ending;  // as the printer saw it
   };
   const Case cases[] = {
       {"answers the status request",
        NetAnswer{{take_through("~HS"), answer("\x02" "030,0,0,1245,000,0,0,0,000,0,0,0\x03\r\n"),
                   take_to_end(), answer("\x02" "1234,0\x03\r\n"), await_collection()},
-                 true}},
-      {"sends nothing and keeps its side open", NetAnswer{{take_to_end(), await_collection()}, true}},
+                 true},
+       sim::NetEnding::kEndOfStream},
+      {"sends nothing and keeps its side open", NetAnswer{{take_to_end(), await_collection()}, true},
+       sim::NetEnding::kEndOfStream},
+      {"says nothing until 0.3 s after the end of the stream",
+       NetAnswer{{take_to_end(), hold(300), answer("late\r\n"), await_collection()}, true},
+       sim::NetEnding::kEndOfStreamThenReset},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,7 +259,7 @@ TEST(PrintConnection, PrinterThatAnswersOnTheConnectionIsReadSoItsAnswerMeetsNoR
     ASSERT_EQ(net.connections[0].size(), 2u);
     const sim::NetConnection& print = net.connections[0][1];
     EXPECT_TRUE(print.received == label) << "the printer's label";
-    EXPECT_EQ(sim::ending_word(print.ending), sim::ending_word(sim::NetEnding::kEndOfStream));
+    EXPECT_STREQ(sim::ending_word(print.ending), sim::ending_word(c.ending));
   }
 }
 
