@@ -63,6 +63,7 @@ PrintConnection::~PrintConnection() {
 void PrintConnection::close() noexcept {
   // The print is done; what follows only spares a printer that answers on the connection a reset
   // for its answer. A printer that has said nothing, or has closed, is not waited for.
+  stop_reset_.forget();
   try {
     const SocketClock::time_point limit = deadline_after(kBackChannelLimit);
     while (spoke_ && !peer_closed_) {

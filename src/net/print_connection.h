@@ -62,9 +62,6 @@ class PrintConnection : public LabelSink {
   /// here makes the print fail.
   void close() noexcept;
 
-  /// The descriptor, for tests that look at the connection; the connection keeps owning it.
-  int descriptor() const { return socket_.descriptor(); }
-
  private:
   /// What reading and dropping the peer's bytes found.
   struct Drained {

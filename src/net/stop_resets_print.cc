@@ -60,6 +60,10 @@ StopResetsPrint::StopResetsPrint(int fd) {
   }
 }
 
+void StopResetsPrint::forget() {
+  print_fd = -1;
+}
+
 StopResetsPrint::~StopResetsPrint() {
   for (std::size_t i = 0; i < kStopCount; ++i) {
     if (caught_in_print[i]) ::sigaction(kStopSignals[i], &before_print[i], nullptr);

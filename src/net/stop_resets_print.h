@@ -16,6 +16,9 @@ class StopResetsPrint {
   ~StopResetsPrint();
   StopResetsPrint(const StopResetsPrint&) = delete;
   StopResetsPrint& operator=(const StopResetsPrint&) = delete;
+
+  /// The print has succeeded: a stop signal from here on ends the program without the reset.
+  void forget();
 };
 
 }  // namespace tagpush::net

@@ -143,7 +143,8 @@ TEST(NetworkSim, ReportShowsEachConnectionEscaped) {
             "  connection 3: received 8 bytes:\n"
             "    ^XA\\n\n"
             "    \\x01^XZ\n");
-  // A pause long enough to end tagpush's read is noted on a query's answer, never on print data.
+  // A pause long enough to end tagpush's read is noted on a query's answer, never on print data;
+  // a reset, wherever it came.
   using std::chrono::milliseconds;
   const std::string serial = std::string(sim::kNetSerialQuery) + "\r\n";
   EXPECT_EQ(sim::report::network_printer(
@@ -151,9 +152,12 @@ TEST(NetworkSim, ReportShowsEachConnectionEscaped) {
                 {{.received = serial, .longest_silence = milliseconds(99)},
                  {.received = serial, .longest_silence = milliseconds(100)},
                  {.received = "ALLCONFIG\r\n", .longest_silence = std::chrono::seconds(2)},
-                 {.received = "^XA\n", .longest_silence = std::chrono::seconds(2)}}),
+                 {.received = "^XA\n", .longest_silence = std::chrono::seconds(2)},
+                 {.received = "^XA", .ending = sim::NetEnding::kReset},
+                 {.received = "", .ending = sim::NetEnding::kEndOfStreamThenReset},
+                 {.received = "^XA\n", .ending = sim::NetEnding::kEndOfStream}}),
             "network printer 1: 127.3.2.1 port 9100 (listening)\n"
-            "  4 connections made to it:\n"
+            "  7 connections made to it:\n"
             "  connection 1: received 62 bytes:\n"
             "    OUT \"SERIAL = \";GETSETTING$(\"SYSTEM\",\"INFORMATION\",\"SERIAL\")\\r\\n\n"
             "  connection 2: received 62 bytes, its answer paused up to 100 ms:\n"
@@ -161,6 +165,11 @@ TEST(NetworkSim, ReportShowsEachConnectionEscaped) {
             "  connection 3: received 11 bytes, its answer paused up to 2000 ms:\n"
             "    ALLCONFIG\\r\\n\n"
             "  connection 4: received 4 bytes:\n"
+            "    ^XA\\n\n"
+            "  connection 5: received 3 bytes, ended by a reset:\n"
+            "    ^XA\n"
+            "  connection 6: received nothing, ended by a reset after the end of stream\n"
+            "  connection 7: received 4 bytes:\n"
             "    ^XA\\n\n");
 }
 

@@ -50,6 +50,12 @@ std::string network_printer(int number, const NetPrinterSpec& printer_spec,
                                 .count()) +
              " ms";
     }
+    // Only when it happened: tagpush ends a print that failed with a reset.
+    if (connections[i].ending == NetEnding::kReset) {
+      out += ", ended by a reset";
+    } else if (connections[i].ending == NetEnding::kEndOfStreamThenReset) {
+      out += ", ended by a reset after the end of stream";
+    }
     out += received.empty() ? "\n" : ":\n";
     size_t at = 0;
     while (at < received.size()) {

@@ -28,6 +28,7 @@ namespace {
 struct Connection {
   PrintConnection sender;
   UniqueFd receiver;
+  int sender_fd;  // the sender's descriptor, which it owns, for a look at its queue
 };
 
 void check(bool ok, const char* what) {
@@ -58,8 +59,9 @@ Connection connect_on_loopback(Seconds stall_limit) {
         "connect");
   UniqueFd receiver(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
   check(receiver.get() >= 0, "accept");
+  const int sender_fd = sender.get();
   return Connection{PrintConnection(TcpSocket(std::move(sender)), stall_limit),
-                    std::move(receiver)};
+                    std::move(receiver), sender_fd};
 }
 
 // Reads until the end of the stream, `piece` bytes at a time with `pause` after each; gives the
@@ -158,7 +160,7 @@ TEST(NetPrintConnection, FinishIsDoneOnceEveryByteIsAcknowledgedWhateverThePeerD
     SCOPED_TRACE(name);
     Connection connection = connect_on_loopback(Seconds{30.0});
     connection.sender.write(label);
-    wait_until_acknowledged(connection.sender.descriptor());
+    wait_until_acknowledged(connection.sender_fd);
     UniqueFd stop_read, stop_write;
     {
       int ends[2];
