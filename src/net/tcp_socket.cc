@@ -4,9 +4,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#ifdef __linux__
+
+#include "common/platform.h"
+#if TAGPUSH_HAS_UNACKNOWLEDGED_COUNT
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#endif
+#if TAGPUSH_HAS_SENDFILE
 #include <sys/sendfile.h>
 #endif
 
@@ -67,7 +71,7 @@ bool poll_until(int fd, short events, Clock::time_point deadline) {
   }
 }
 
-#ifdef __linux__
+#if TAGPUSH_HAS_SENDFILE
 // Holds SIGPIPE blocked in this thread while the kernel copies a file into the socket: unlike
 // send, sendfile cannot be told not to raise it. One raised meanwhile is taken back before the
 // old mask returns, so a peer that closed is a failed send and nothing more.
@@ -113,7 +117,7 @@ TcpSocket TcpSocket::connect(const sockaddr_in& address, Seconds limit) {
 }
 
 TcpSocket TcpSocket::start_connect(const sockaddr_in& address) {
-  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  UniqueFd fd(platform::open_stream_socket(AF_INET));
   if (!fd) throw socket_error(errno);
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 &&
       errno != EINPROGRESS) {
@@ -157,7 +161,7 @@ void TcpSocket::finish_sending(Seconds stall_limit) {
     const int pending = pending_error(fd_.get());
     failure = pending != 0 ? pending : error;
   }
-#ifdef SIOCOUTQ
+#if TAGPUSH_HAS_UNACKNOWLEDGED_COUNT
   wait_acknowledged(stall_limit, failure);
 #else
   // This system tells no count of unacknowledged bytes (macOS's SO_NWRITE may, untried): the
@@ -185,7 +189,7 @@ TcpSocket::Drained TcpSocket::drain() {
   return {false, 0};
 }
 
-#ifdef SIOCOUTQ
+#if TAGPUSH_HAS_UNACKNOWLEDGED_COUNT
 void TcpSocket::wait_acknowledged(Seconds stall_limit, int failure) {
   // Polled every few milliseconds while bytes are unacknowledged: no event tells that the peer
   // acknowledged more.
@@ -228,7 +232,7 @@ void TcpSocket::wait_acknowledged(Seconds stall_limit, int failure) {
 std::uint64_t TcpSocket::send_file([[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t size,
                                    [[maybe_unused]] Seconds stall_limit) {
   std::uint64_t sent = 0;
-#ifdef __linux__
+#if TAGPUSH_HAS_SENDFILE
   SigpipeHeld held;
   off_t offset = 0;
   Clock::time_point deadline = deadline_after(stall_limit);
