@@ -55,4 +55,8 @@ endif()
 
 check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-add_link_options(-Wl,-z,relro -Wl,-z,now)
+# ELF linkers only: macOS's linker has no such option.
+check_linker_flag(CXX "LINKER:-z,relro,-z,now" TAGPUSH_HAS_relro_now)
+if(TAGPUSH_HAS_relro_now)
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()

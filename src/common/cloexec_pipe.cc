@@ -5,10 +5,12 @@
 
 #include <cerrno>
 
+#include "common/platform.h"
+
 namespace tagpush {
 
 int open_cloexec_pipe(int ends[2]) {
-#ifdef __linux__
+#if TAGPUSH_HAS_PIPE2
   return ::pipe2(ends, O_CLOEXEC);
 #else
   // Setting the flag after the pipe exists leaves a moment in which a program started by another

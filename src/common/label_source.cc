@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "common/error.h"
+#include "common/platform.h"
 #include "common/standard_streams.h"
 #include "common/system_text.h"
 
@@ -45,7 +46,7 @@ std::size_t read_at(int fd, char* into, std::size_t most, std::uint64_t offset,
 }
 
 FileStamp stamp_of(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_size), status.st_mtim};
+  return {static_cast<std::uint64_t>(status.st_size), platform::modified_time(status)};
 }
 
 bool same_stamp(const FileStamp& a, const FileStamp& b) {

@@ -3,9 +3,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#ifdef __linux__
+
+#include "common/platform.h"
+#if TAGPUSH_HAS_UNACKNOWLEDGED_COUNT
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#endif
+#if TAGPUSH_HAS_SENDFILE
 #include <sys/sendfile.h>
 #endif
 
@@ -19,7 +23,7 @@
 namespace tagpush::net {
 namespace {
 
-#ifdef __linux__
+#if TAGPUSH_HAS_SENDFILE
 // Holds SIGPIPE blocked in this thread while the kernel copies a file into the socket: unlike
 // send, sendfile cannot be told not to raise it. One raised meanwhile is taken back before the
 // old mask returns, so a peer that closed is a failed send and nothing more.
@@ -95,7 +99,7 @@ void PrintConnection::finish() {
     const int pending = pending_error(fd);
     failure = pending != 0 ? pending : error;
   }
-#ifdef SIOCOUTQ
+#if TAGPUSH_HAS_UNACKNOWLEDGED_COUNT
   wait_acknowledged(failure);
 #else
   // This system tells no count of unacknowledged bytes (macOS's SO_NWRITE may, untried): the
@@ -130,7 +134,7 @@ PrintConnection::Drained PrintConnection::drain() {
   return found;
 }
 
-#ifdef SIOCOUTQ
+#if TAGPUSH_HAS_UNACKNOWLEDGED_COUNT
 void PrintConnection::wait_acknowledged(int failure) {
   // Polled every few milliseconds while bytes are unacknowledged: no event tells that the peer
   // acknowledged more.
@@ -173,7 +177,7 @@ void PrintConnection::wait_acknowledged(int failure) {
 std::uint64_t PrintConnection::copy_file([[maybe_unused]] int fd,
                                          [[maybe_unused]] std::uint64_t size) {
   std::uint64_t sent = 0;
-#ifdef __linux__
+#if TAGPUSH_HAS_SENDFILE
   const int socket = socket_.descriptor();
   SigpipeHeld held;
   off_t offset = 0;

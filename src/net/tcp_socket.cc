@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/platform.h"
 #include "net/socket_error.h"
 #include "net/socket_wait.h"
 
@@ -46,7 +47,7 @@ TcpSocket TcpSocket::connect(const sockaddr_in& address, Seconds limit) {
 }
 
 TcpSocket TcpSocket::start_connect(const sockaddr_in& address) {
-  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  UniqueFd fd(platform::open_stream_socket(AF_INET));
   if (!fd) throw socket_error(errno);
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 &&
       errno != EINPROGRESS) {
