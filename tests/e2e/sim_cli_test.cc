@@ -178,6 +178,29 @@ TEST_F(SimCli, AScenarioIsARegularFileOfAtMost1MiB) {
   }
 }
 
+// A reply longer than a scenario file may be is written as a repeated packet, and reaches the
+// command whole: 2 MiB from a line of a few dozen bytes.
+TEST_F(SimCli, AReplyLongerThanAScenarioFileIsARepeatedPacket) {
+  tools::ToolDir dir;
+  const std::string scenario = dir.path() + "/long-reply.scenario";
+  std::ofstream(scenario, std::ios::binary) << "usb-printer\n"
+                                               "  product \"Flood\"\n"
+                                               "  max-packet 1024\n"
+                                               "  reply \"~HS\"\n"
+                                               "    packet \"0123456789ABCDEF\" *131072\n"
+                                               "    zero-length\n";
+  std::string reply;
+  for (int i = 0; i < 131072; ++i) reply += "0123456789ABCDEF";
+  sim::ChildResult run = tagpush_sim({scenario, "--", kTagpush, "-command", "~HS", "2000"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_TRUE(run.out == "Sent to printer: Flood, Serial=K000001\n" + reply + "\n")
+      << "the reply differs; " << run.out.size()
+      << " bytes printed, the first: " << run.out.substr(0, 80);
+  // 2 MiB in packets of 1024 bytes, then the zero-length packet.
+  EXPECT_NE(run.err.find("    read from endpoint 0x81 (2049 times)\n"), std::string::npos)
+      << run.err;
+}
+
 // The help goes to standard output; when it cannot be written there (a full disk), the simulator
 // says so and fails rather than exit 0 as if it had been read.
 TEST_F(SimCli, TheHelpIsWrittenOrItsFailureReported) {
