@@ -201,6 +201,31 @@ TEST_F(SimCli, AReplyLongerThanAScenarioFileIsARepeatedPacket) {
       << run.err;
 }
 
+// Without /proc the USB emulation cannot show the command its printers: the simulator says so
+// and runs nothing, rather than let the command find no printer. Run in a mount namespace of a
+// user namespace of its own, where an empty file system covers /proc.
+TEST_F(SimCli, WithoutProcItSaysSoAndRunsNothing) {
+  const std::string hide_proc = "mount -t tmpfs none /proc && exec \"$@\"";
+  sim::ChildResult premise = sim::run_child(
+      {"unshare", "-rm", "sh", "-c", hide_proc, "sh", "sh", "-c", "! test -e /proc/self"},
+      sim::environment_with({}), {});
+  if (premise.exit_status != 0) {
+    GTEST_SKIP() << "no user and mount namespace with /proc covered here: " << premise.err;
+  }
+  tools::ToolDir dir;
+  const std::string ran = dir.path() + "/ran";
+  sim::ChildResult run =
+      sim::run_child({"unshare", "-rm", "sh", "-c", hide_proc, "sh", sim_binary(),
+                      kSource + "/examples/demo-usb.scenario", "--", "touch", ran},
+                     sim::environment_with({}), {});
+  EXPECT_EQ(run.exit_status, 127);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "tagpush-sim: no /proc here: the USB emulation (umockdev) needs it to show the command "
+            "its printers; mount it first (as root: mount -t proc proc /proc)\n");
+  EXPECT_NE(::access(ran.c_str(), F_OK), 0) << "the command ran";
+}
+
 // The help goes to standard output; when it cannot be written there (a full disk), the simulator
 // says so and fails rather than exit 0 as if it had been read.
 TEST_F(SimCli, TheHelpIsWrittenOrItsFailureReported) {
