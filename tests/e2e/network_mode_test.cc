@@ -213,9 +213,11 @@ TEST(NetworkMode, FailedExchangesPrintTheSystemsTextThenNotReached) {
 TEST(NetworkMode, AnswerThatNeverPausesFailsAtTheExchangeDeadline) {
   // A byte every 10 ms never leaves the quiet period (more than 0.1 s), so only the 10 s
   // deadline ends the exchange; had the answer ended, its serial would have identified the
-  // printer. The premise is judged by the quiet period itself: the printer's record over-counts
-  // every silence, so one below 95 ms was shorter than tagpush's quiet period, however busy the
-  // machine. (The general bound of 80 ms would make a drip of 10 s rarely count as steady.)
+  // printer. The printer drips at a real-time priority where the system allows it, so that a
+  // busy machine keeps its pace (at a load of 12, a printer at the usual priority paused for
+  // 0.1 to 0.5 s in each of five runs). The premise is judged by the quiet period itself: the
+  // printer's record over-counts every silence, so one below 95 ms was shorter than tagpush's
+  // quiet period.
   constexpr auto kBelowTheQuietPeriod = std::chrono::milliseconds(95);
   NetAnswer drip;
   for (char c : "SERIAL = 4817R0012W" + std::string(1500, ' ')) {
@@ -225,7 +227,7 @@ TEST(NetworkMode, AnswerThatNeverPausesFailsAtTheExchangeDeadline) {
   TempFile file("^XA^XZ\n");
   until_steady(
       [&] {
-        NetPrinter printer({.serial = drip});
+        NetPrinter printer({.serial = drip, .realtime = true});
         auto start = std::chrono::steady_clock::now();
         sim::RunResult run = run_ip({printer.address()}, file.path());
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

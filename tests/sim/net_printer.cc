@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -39,6 +41,14 @@ Wake wait_for(int fd, short events, int stop_fd, int ms) {
     if (entries[0].revents != 0) return Wake::kStop;
     return rc == 0 ? Wake::kTimeout : Wake::kReady;
   }
+}
+
+// Moves the calling thread to the lowest real-time priority, where the system allows it; a
+// refusal leaves it as it was.
+void try_realtime() {
+  sched_param lowest{};
+  lowest.sched_priority = ::sched_get_priority_min(SCHED_FIFO);
+  (void)::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &lowest);
 }
 
 // Each printer takes its own address, spread by process id so that test processes running side
@@ -201,6 +211,7 @@ void NetPrinter::accept_loop(std::chrono::steady_clock::time_point before_listen
   int accepted = 0;
   bool last = false;
   Clock::time_point empty_at = before_listen;
+  if (spec_.realtime) try_realtime();
   while (!last) {
     pollfd entries[3] = {
         {stop_fd_.get(), POLLIN, 0}, {drain_fd_.get(), POLLIN, 0}, {port_fd_.get(), POLLIN, 0}};
@@ -515,6 +526,7 @@ size_t NetPrinter::receive(int fd, size_t index, size_t most, std::string* first
 }
 
 void NetPrinter::serve(int fd, size_t index, std::chrono::steady_clock::time_point came_after) {
+  if (spec_.realtime) try_realtime();
   std::string first;
   // A time before the first line's end arrived: the answer's silence counts from here, so that
   // what the client does before its line ends (a delay between its connect and its query) is

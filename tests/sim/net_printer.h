@@ -109,6 +109,11 @@ struct NetPrinterSpec {
   /// the rest (NetConnection::received_count): for data larger than memory. The first line
   /// (which picks the answer) is then looked for in those bytes only.
   size_t keep_at_most = 0;
+  /// The printer's threads (its accept and its connections) run at a real-time priority where
+  /// the system allows it (root, or a real-time limit above 0; otherwise they run as usual), so
+  /// that a busy machine cannot hold back an answer whose point is its pace: only for answers
+  /// that mostly wait (a drip), never for a flood. `longest_silence` still tells what happened.
+  bool realtime = false;
 };
 
 /// What one connection brought.
