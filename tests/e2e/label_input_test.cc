@@ -24,8 +24,9 @@ namespace e2e {
 namespace {
 
 const std::string kTooLarge = "the input is larger than 256 MiB: '/dev/zero'";
-// The commands run at a low priority; on a loaded machine they may wait long for their turn.
-constexpr std::chrono::seconds kRoomyTimeLimit{110};
+// A guard against a hang, not a measure: ctest's own limit for each test, less the time to
+// report, so that a command that hangs is killed and its test tells what it got.
+constexpr std::chrono::seconds kHangGuard{TAGPUSH_E2E_TIMEOUT_S - 15};
 
 // Larger than a pipe's buffer, so the input arrives in several reads; no final line feed.
 std::string label_bytes(std::size_t size) {
@@ -93,7 +94,7 @@ sim::RunResult tagpush_fed(Feed feed, const TempFile& content,
   }
   argv.insert(argv.end(), args.begin(), args.end());
   sim::RunOptions options;
-  options.time_limit = kRoomyTimeLimit;
+  options.time_limit = kHangGuard;
   return sim::run(printers, argv, {}, options);
 }
 
@@ -146,13 +147,17 @@ TEST(LabelInput, InputReadableOnceGoesWholeToEveryAddress) {
 }
 
 // Held input stops at its limit instead of taking all memory; the failure is each printer's.
-// 256 MiB of input takes a second or two of work.
+// 256 MiB of input takes a second or two of the command's own work: it runs at the simulator's
+// priority, not below it as commands usually do (on a loaded machine a lowered command gets a few
+// percent of a processor, and two such runs side by side took minutes). Nothing here waits on
+// the simulated printers' timing but the network test's query, which until_steady judges.
 sim::RunResult tagpush_slow(const std::vector<sim::UsbPrinterSpec>& printers,
                             const std::vector<std::string>& args) {
   std::vector<std::string> argv{TAGPUSH_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   sim::RunOptions options;
-  options.time_limit = kRoomyTimeLimit;
+  options.time_limit = kHangGuard;
+  options.lowered_priority = false;
   return sim::run(printers, argv, {}, options);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -48,36 +49,69 @@ inline const std::string kTurnedAway = "Your printer is not network supported\n"
 /// (more than 0.1 s) surely did not take for the answer's end.
 inline constexpr std::chrono::milliseconds kSteadySilence{80};
 
-/// Whether every query among `connections` was answered steadily: no silence, however a busy
-/// machine made it, that could have ended the answer early. Print connections do not count: no
-/// quiet period ends their reads.
-inline bool answered_steadily(const std::vector<sim::NetConnection>& connections) {
-  return std::all_of(connections.begin(), connections.end(), [](const sim::NetConnection& c) {
-    const bool query = c.received.starts_with(sim::kNetSerialQuery) ||
-                       c.received.starts_with(sim::kNetConfigQuery);
-    return !query || c.longest_silence < kSteadySilence;
-  });
+/// What made the latest unsteady run so, as answered_steadily found it (which printer, which
+/// connection, which query, the silence): said when the run is made again or the test skipped.
+inline std::string& unsteady_note() {
+  static std::string note;
+  return note;
+}
+
+/// Whether every query among `connections` (of the printer at `address`) was answered steadily:
+/// no silence longer than `bound`, however a busy machine made it, that could have ended the
+/// answer early. The silence counts from the arrival of the query's line end (the printer's own
+/// pace, never tagpush's). Print connections do not count: no quiet period ends their reads.
+/// When one was not, unsteady_note() says which.
+inline bool answered_steadily(const std::vector<sim::NetConnection>& connections,
+                              const std::string& address = "",
+                              std::chrono::milliseconds bound = kSteadySilence) {
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    const sim::NetConnection& c = connections[i];
+    const bool serial = c.received.starts_with(sim::kNetSerialQuery);
+    if (!serial && !c.received.starts_with(sim::kNetConfigQuery)) continue;
+    if (c.longest_silence < bound) continue;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(c.longest_silence);
+    unsteady_note() =
+        "the simulated printer " + (address.empty() ? "" : "at " + address + " ") +
+        "paused its answer to the " + (serial ? "serial query" : "configuration dump") +
+        " on connection " + std::to_string(i + 1) + " for " + std::to_string(ms.count()) +
+        " ms (a steady answer pauses less than " + std::to_string(bound.count()) + " ms)";
+    return false;
+  }
+  return true;
 }
 
 /// The same, for every connection made to each of `printers`.
-inline bool answered_steadily(std::initializer_list<sim::NetPrinter*> printers) {
-  return std::all_of(printers.begin(), printers.end(), [](sim::NetPrinter* printer) {
-    return answered_steadily(printer->connections());
+inline bool answered_steadily(std::initializer_list<sim::NetPrinter*> printers,
+                              std::chrono::milliseconds bound = kSteadySilence) {
+  return std::all_of(printers.begin(), printers.end(), [&](sim::NetPrinter* printer) {
+    return answered_steadily(printer->connections(), printer->address(), bound);
   });
 }
 
-/// Makes the runs of `attempt` until one returns true, at most three. An attempt sets up its
-/// printers, runs tagpush, and returns false before it checks anything when its printers did not
-/// answer steadily (answered_steadily): a machine busy enough to hold a simulated printer back
-/// past tagpush's quiet period makes tagpush rightly find no answer, or only a part, and such a
-/// run shows nothing. When no run was steady, the test is skipped.
-inline void until_steady(const std::function<bool()>& attempt) {
-  for (int run = 0; run < 3; ++run) {
+/// Says in the test's output that run `run` (counted from 1) of at most `attempts` was made
+/// again, and why, so that the reruns of a test can be counted.
+inline void note_rerun(int run, int attempts) {
+  std::printf("[ RERUN    ] run %d of %d made again: %s\n", run, attempts,
+              unsteady_note().empty() ? "its premise did not hold" : unsteady_note().c_str());
+  std::fflush(stdout);
+}
+
+/// Makes the runs of `attempt` until one returns true, at most `attempts`. An attempt sets up
+/// its printers, runs tagpush, and returns false before it checks anything when its printers did
+/// not answer steadily (answered_steadily): a machine busy enough to hold a simulated printer
+/// back past tagpush's quiet period makes tagpush rightly find no answer, or only a part, and
+/// such a run shows nothing. Each run made again is noted in the output. When no run was steady,
+/// the test is skipped, naming what was unsteady; a test of many cases calls this once a case,
+/// so that an unsteady case is made again (or skipped) alone.
+inline void until_steady(const std::function<bool()>& attempt, int attempts = 3) {
+  for (int run = 1; run <= attempts; ++run) {
+    unsteady_note().clear();
     if (attempt()) return;
+    if (run < attempts) note_rerun(run, attempts);
   }
   // Not a failure of tagpush: on a machine this busy the premise cannot be set up at all.
-  GTEST_SKIP() << "the machine held a simulated printer back past the quiet period in each of "
-                  "three runs; nothing was shown either way";
+  GTEST_SKIP() << "no run of " << attempts << " was steady; the last: "
+               << (unsteady_note().empty() ? "its premise did not hold" : unsteady_note());
 }
 
 /// The line of a failed exchange, with the system's text for `error`.

@@ -44,46 +44,48 @@ TEST(NetworkFleet, LinesKeepTheOrderGivenWhenLaterPrintersAnswerFirst) {
   // A machine busy enough to hold the simulated printer back for longer than the quiet period
   // makes a pause that tagpush rightly takes for the answer's end; such a run proves nothing
   // and is made again. The printers' own records tell which runs kept their pace.
+  // (The slow printer's own pause of 60 ms counts in its silence: 90 ms is still well within
+  // the quiet period.)
   constexpr auto kSteady = std::chrono::milliseconds(90);
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    NetPrinter slow({.serial = slow_answer});
-    NetPrinter refused({.port = NetPort::kClosed});
-    NetPrinter quick({.serial = sim::answer_and_close("SERIAL = 4817G2P\r\n")});
-    NetPrinter other_maker({.serial = sim::answer_and_close("SERIAL = 1X\r\n"),
-                            .config = sim::answer_and_close("ACME\r\n")});
-    NetPrinter by_dump({.serial = sim::answer_and_wait("SERIAL = 4817R9X\r\n"),
-                        .config = sim::answer_and_wait("KESTOVA 6392M\r\n")});
-    NetPrinter open({.serial = sim::answer_and_wait("SERIAL = 6392M4E\r\n")});
-    TempFile file(kLabel);
-    sim::RunResult run = run_ip({slow.address(), refused.address(), quick.address(),
-                                 other_maker.address(), by_dump.address(), open.address()},
-                                file.path());
-    std::vector<sim::NetConnection> slow_connections = slow.connections();
-    ASSERT_FALSE(slow_connections.empty());
-    bool steady = true;
-    for (NetPrinter* printer : {&slow, &quick, &other_maker, &by_dump, &open}) {
-      for (const sim::NetConnection& connection : printer->connections()) {
-        steady = steady && connection.longest_silence < kSteady;
-      }
-    }
-    if (!steady) continue;
-    EXPECT_EQ(run.out, sent_label("4817R", "4817R0001W") + failed(ECONNREFUSED) + kNotReached +
-                           sent_label("4817G", "4817G2P") + kTurnedAway +
-                           sent_label("6392M", "00000000000011") + sent_label("6392M", "6392M4E"));
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(received(slow), (std::vector<std::string>{kSerialLine, kLabel}));
-    EXPECT_EQ(received(quick), (std::vector<std::string>{kSerialLine, kLabel}));
-    EXPECT_EQ(received(other_maker), (std::vector<std::string>{kSerialLine, kConfigLine}));
-    EXPECT_EQ(received(by_dump), (std::vector<std::string>{kSerialLine, kConfigLine, kLabel}));
-    EXPECT_EQ(received(open), (std::vector<std::string>{kSerialLine, kLabel}));
-    // Asked while the first printer was still answering, not after it.
-    for (NetPrinter* later : {&quick, &other_maker, &by_dump, &open}) {
-      EXPECT_LT(later->connections()[0].accepted, slow_connections[0].ended) << later->address();
-    }
-    return;
-  }
-  FAIL() << "the simulated printer could not keep a steady answer in five runs";
+  until_steady(
+      [&] {
+        NetPrinter slow({.serial = slow_answer});
+        NetPrinter refused({.port = NetPort::kClosed});
+        NetPrinter quick({.serial = sim::answer_and_close("SERIAL = 4817G2P\r\n")});
+        NetPrinter other_maker({.serial = sim::answer_and_close("SERIAL = 1X\r\n"),
+                                .config = sim::answer_and_close("ACME\r\n")});
+        NetPrinter by_dump({.serial = sim::answer_and_wait("SERIAL = 4817R9X\r\n"),
+                            .config = sim::answer_and_wait("KESTOVA 6392M\r\n")});
+        NetPrinter open({.serial = sim::answer_and_wait("SERIAL = 6392M4E\r\n")});
+        TempFile file(kLabel);
+        sim::RunResult run = run_ip({slow.address(), refused.address(), quick.address(),
+                                     other_maker.address(), by_dump.address(), open.address()},
+                                    file.path());
+        if (!answered_steadily({&slow, &quick, &other_maker, &by_dump, &open}, kSteady)) {
+          return false;
+        }
+        std::vector<sim::NetConnection> slow_connections = slow.connections();
+        EXPECT_FALSE(slow_connections.empty());
+        if (slow_connections.empty()) return true;
+        EXPECT_EQ(run.out, sent_label("4817R", "4817R0001W") + failed(ECONNREFUSED) + kNotReached +
+                               sent_label("4817G", "4817G2P") + kTurnedAway +
+                               sent_label("6392M", "00000000000011") +
+                               sent_label("6392M", "6392M4E"));
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(received(slow), (std::vector<std::string>{kSerialLine, kLabel}));
+        EXPECT_EQ(received(quick), (std::vector<std::string>{kSerialLine, kLabel}));
+        EXPECT_EQ(received(other_maker), (std::vector<std::string>{kSerialLine, kConfigLine}));
+        EXPECT_EQ(received(by_dump), (std::vector<std::string>{kSerialLine, kConfigLine, kLabel}));
+        EXPECT_EQ(received(open), (std::vector<std::string>{kSerialLine, kLabel}));
+        // Asked while the first printer was still answering, not after it.
+        for (NetPrinter* later : {&quick, &other_maker, &by_dump, &open}) {
+          EXPECT_LT(later->connections()[0].accepted, slow_connections[0].ended)
+              << later->address();
+        }
+        return true;
+      },
+      5);
 }
 
 TEST(NetworkFleet, APrinterIsNeverAskedTwiceAtOnce) {

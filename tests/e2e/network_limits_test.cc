@@ -38,7 +38,7 @@ std::vector<std::unique_ptr<NetPrinter>> fleet(const std::vector<sim::NetPrinter
 // the answer's end, and such a run shows nothing about what a test checks; it is made again.
 bool steady(const std::vector<std::unique_ptr<NetPrinter>>& printers) {
   return std::all_of(printers.begin(), printers.end(), [](const std::unique_ptr<NetPrinter>& p) {
-    return answered_steadily(p->connections());
+    return answered_steadily(p->connections(), p->address());
   });
 }
 constexpr int kAttempts = 4;
@@ -77,20 +77,21 @@ TEST(NetworkLimits, AFleetLivesWithinTheDescriptorsItIsGiven) {
   TempFile file(kLabel);
   for (int descriptors : {16, 24, 40}) {
     SCOPED_TRACE("descriptors: " + std::to_string(descriptors));
-    std::vector<std::unique_ptr<NetPrinter>> printers;
-    sim::RunResult run;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      printers = fleet(setups);
-      run = run_with_descriptors(descriptors, file.path(), printers);
-      if (steady(printers)) break;
-    }
-    EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 1);
-    for (int i = 0; i < kPrinters; ++i) {
-      if (i == kRefusing) continue;
-      EXPECT_EQ(received(*printers[i]), (std::vector<std::string>{kSerialLine, kLabel})) << i;
-    }
+    until_steady(
+        [&] {
+          std::vector<std::unique_ptr<NetPrinter>> printers = fleet(setups);
+          sim::RunResult run = run_with_descriptors(descriptors, file.path(), printers);
+          if (!steady(printers)) return false;
+          EXPECT_EQ(run.out, expected);
+          EXPECT_EQ(run.err, "");
+          EXPECT_EQ(run.exit_status, 1);
+          for (int i = 0; i < kPrinters; ++i) {
+            if (i == kRefusing) continue;
+            EXPECT_EQ(received(*printers[i]), (std::vector<std::string>{kSerialLine, kLabel})) << i;
+          }
+          return true;
+        },
+        kAttempts);
   }
 }
 
@@ -137,34 +138,35 @@ TEST(NetworkLimits, ManyLargeAnswersTakeTheMemoryOfOne) {
       setups.push_back(flooding_printer());
       expected += flooded;
     }
-    std::vector<std::unique_ptr<NetPrinter>> printers;
-    sim::RunResult run;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      printers = fleet(setups);
-      std::vector<std::string> argv{"-f", file.path(), "--ip"};
-      for (const auto& printer : printers) argv.push_back(printer->address());
-      run = tagpush({}, argv);
-      if (steady(printers)) break;
-    }
-    // A machine so slow that 16 MiB outlasts an answer's 10 s fails a flooding printer by its
-    // deadline instead: a failure all the same.
-    const std::string slow = "the printer's answer did not end within 10 s";
-    for (size_t at; (at = run.out.find(slow)) != std::string::npos;) {
-      run.out.replace(at, slow.size(), "the answer is larger than 16 MiB");
-    }
-    EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(received(*printers[static_cast<size_t>(flooding / 2)]),
-              (std::vector<std::string>{kSerialLine, kConfigLine, kLabel}));
-    std::printf("peak with %d flooding printers: %ld KiB\n", flooding, run.max_rss_kib);
-    if (flooding == 1) {
-      one_peak_kib = run.max_rss_kib;
-    } else {
-      // Held all at once, the answers would take 16 MiB each; the reading in turns lets the
-      // others hold a quarter of that together while the first in line reads.
-      EXPECT_LT(run.max_rss_kib, one_peak_kib + 48 * 1024) << "the answers were held at once";
-    }
+    until_steady(
+        [&] {
+          std::vector<std::unique_ptr<NetPrinter>> printers = fleet(setups);
+          std::vector<std::string> argv{"-f", file.path(), "--ip"};
+          for (const auto& printer : printers) argv.push_back(printer->address());
+          sim::RunResult run = tagpush({}, argv);
+          if (!steady(printers)) return false;
+          // A machine so slow that 16 MiB outlasts an answer's 10 s fails a flooding printer by
+          // its deadline instead: a failure all the same.
+          const std::string slow = "the printer's answer did not end within 10 s";
+          for (size_t at; (at = run.out.find(slow)) != std::string::npos;) {
+            run.out.replace(at, slow.size(), "the answer is larger than 16 MiB");
+          }
+          EXPECT_EQ(run.out, expected);
+          EXPECT_EQ(run.err, "");
+          EXPECT_EQ(run.exit_status, 1);
+          EXPECT_EQ(received(*printers[static_cast<size_t>(flooding / 2)]),
+                    (std::vector<std::string>{kSerialLine, kConfigLine, kLabel}));
+          std::printf("peak with %d flooding printers: %ld KiB\n", flooding, run.max_rss_kib);
+          if (flooding == 1) {
+            one_peak_kib = run.max_rss_kib;
+          } else if (one_peak_kib > 0) {  // the case of one was steady
+            // Held all at once, the answers would take 16 MiB each; the reading in turns lets
+            // the others hold a quarter of that together while the first in line reads.
+            EXPECT_LT(run.max_rss_kib, one_peak_kib + 48 * 1024) << "the answers were held at once";
+          }
+          return true;
+        },
+        kAttempts);
   }
 }
 

@@ -21,7 +21,6 @@ using sim::NetPort;
 using sim::NetPrinter;
 using sim::NetPrinterSpec;
 
-
 TEST(NetworkMode, PrinterIdentifiedBySerialGetsTheLabelByteForByte) {
   struct Case {
     NetAnswer serial;
@@ -212,28 +211,36 @@ TEST(NetworkMode, FailedExchangesPrintTheSystemsTextThenNotReached) {
 }
 
 TEST(NetworkMode, AnswerThatNeverPausesFailsAtTheExchangeDeadline) {
-  // A byte every 10 ms never leaves the quiet period (0.1 s), so only the 10 s deadline ends
-  // the exchange; had the answer ended, its serial would have identified the printer.
+  // A byte every 10 ms never leaves the quiet period (more than 0.1 s), so only the 10 s
+  // deadline ends the exchange; had the answer ended, its serial would have identified the
+  // printer. The printer drips at a real-time priority where the system allows it, so that a
+  // busy machine keeps its pace (at a load of 12, a printer at the usual priority paused for
+  // 0.1 to 0.5 s in each of five runs). The premise is judged by the quiet period itself: the
+  // printer's record over-counts every silence, so one below 95 ms was shorter than tagpush's
+  // quiet period.
+  constexpr auto kBelowTheQuietPeriod = std::chrono::milliseconds(95);
   NetAnswer drip;
   for (char c : "SERIAL = 4817R0012W" + std::string(1500, ' ')) {
     drip.steps.push_back(data(std::string(1, c)));
     drip.steps.push_back(gap(10));
   }
   TempFile file("^XA^XZ\n");
-  until_steady([&] {
-    NetPrinter printer({.serial = drip});
-    auto start = std::chrono::steady_clock::now();
-    sim::RunResult run = run_ip({printer.address()}, file.path());
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (!answered_steadily({&printer})) return false;
-    EXPECT_EQ(run.out,
-              "Failed to connect: the printer's answer did not end within 10 s\n" + kNotReached);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_GE(took.count(), 10.0);
-    EXPECT_EQ(received(printer), std::vector<std::string>{kSerialLine});
-    return true;
-  });
+  until_steady(
+      [&] {
+        NetPrinter printer({.serial = drip, .realtime = true});
+        auto start = std::chrono::steady_clock::now();
+        sim::RunResult run = run_ip({printer.address()}, file.path());
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (!answered_steadily({&printer}, kBelowTheQuietPeriod)) return false;
+        EXPECT_EQ(run.out, "Failed to connect: the printer's answer did not end within 10 s\n" +
+                               kNotReached);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_GE(took.count(), 10.0);
+        EXPECT_EQ(received(printer), std::vector<std::string>{kSerialLine});
+        return true;
+      },
+      5);
 }
 
 TEST(NetworkMode, ConnectToAnUnansweringHostTimesOutAfterTheLimit) {

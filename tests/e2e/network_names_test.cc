@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,11 +68,6 @@ class Scratch {
   std::string dir_;
 };
 
-// How many times a run is made when a machine busy enough held a simulated printer back past the
-// quiet period (answered_steadily), which makes tagpush rightly take the pause for the answer's
-// end.
-constexpr int kAttempts = 3;
-
 std::string sent_label(const std::string& serial) {
   return sent(kLabel.size(), "Unknown", serial);
 }
@@ -120,7 +114,7 @@ TEST(NetworkNames, TheLabelGoesWhereThePrinterWasIdentified) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    until_steady([&] {
       NetPrinter a({.serial = sim::answer_and_wait("SERIAL = 1W\r\n")});
       NetPrinter b({.serial = sim::answer_and_wait("SERIAL = 2W\r\n")});
       NetPrinter c({.serial = sim::answer_and_wait("SERIAL = 3W\r\n")});
@@ -136,7 +130,7 @@ TEST(NetworkNames, TheLabelGoesWhereThePrinterWasIdentified) {
       for (const std::string& address : test.addresses) addresses.push_back(put_in(address));
       Scratch scratch;
       sim::RunResult run = scratch.run(addresses, put_in(test.names));
-      if (!answered_steadily({&a, &b, &c}) && attempt < kAttempts) continue;
+      if (!answered_steadily({&a, &b, &c})) return false;
       EXPECT_EQ(run.out, test.out);
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(run.exit_status, 0);
@@ -146,8 +140,8 @@ TEST(NetworkNames, TheLabelGoesWhereThePrinterWasIdentified) {
           EXPECT_EQ(connection.open_before, 0u) << printer->address() << " met two connections";
         }
       }
-      break;
-    }
+      return true;
+    });
   }
 }
 
@@ -159,43 +153,40 @@ TEST(NetworkNames, TheFirstPrintDoesNotWaitForALaterName) {
   const std::string released = scratch.path("released");
   const sim::NetStep release{sim::NetStep::Kind::kCall, "", 0, 0,
                              [&] { scratch.write("released", ""); }};
-  std::unique_ptr<NetPrinter> first, slow, last;
-  sim::RunResult run;
-  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    first = std::make_unique<NetPrinter>(sim::NetPrinterSpec{
-        .serial = sim::answer_and_close("SERIAL = 1W\r\n"), .print = {{release}}});
-    slow = std::make_unique<NetPrinter>(
-        sim::NetPrinterSpec{.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
-    last = std::make_unique<NetPrinter>(
-        sim::NetPrinterSpec{.serial = sim::answer_and_close("SERIAL = 3W\r\n")});
-    run = scratch.run({first->address(), "slow.test", last->address()},
-                      "slow.test " + slow->address() + " await=" + released + "\n");
-    if (answered_steadily({first.get(), slow.get(), last.get()})) break;
-  }
-  EXPECT_EQ(run.out, sent_label("1W") + sent_label("2W") + sent_label("3W"));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(scratch.lookups(), "slow.test " + slow->address() + " released\n");
-  for (NetPrinter* printer : {first.get(), slow.get(), last.get()}) {
-    EXPECT_EQ(received(*printer), (std::vector<std::string>{kSerialLine, kLabel}));
-  }
+  until_steady([&] {
+    NetPrinter first({.serial = sim::answer_and_close("SERIAL = 1W\r\n"), .print = {{release}}});
+    NetPrinter slow({.serial = sim::answer_and_close("SERIAL = 2W\r\n")});
+    NetPrinter last({.serial = sim::answer_and_close("SERIAL = 3W\r\n")});
+    sim::RunResult run = scratch.run({first.address(), "slow.test", last.address()},
+                                     "slow.test " + slow.address() + " await=" + released + "\n");
+    if (!answered_steadily({&first, &slow, &last})) return false;
+    EXPECT_EQ(run.out, sent_label("1W") + sent_label("2W") + sent_label("3W"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(scratch.lookups(), "slow.test " + slow.address() + " released\n");
+    for (NetPrinter* printer : {&first, &slow, &last}) {
+      EXPECT_EQ(received(*printer), (std::vector<std::string>{kSerialLine, kLabel}));
+    }
+    return true;
+  });
 }
 
 TEST(NetworkNames, ANameThatDoesNotResolveKeepsItsPlace) {
   // Looked up as it comes within reach, a name that does not resolve still gets its lines in
   // its place, and the addresses around it are served.
   Scratch scratch;
-  sim::RunResult run;
-  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+  until_steady([&] {
     NetPrinter first({.serial = sim::answer_and_close("SERIAL = 1W\r\n")});
     NetPrinter last({.serial = sim::answer_and_close("SERIAL = 3W\r\n")});
-    run = scratch.run({first.address(), "gone.test", last.address()}, "gone.test none\n");
-    if (answered_steadily({&first, &last})) break;
-  }
-  EXPECT_EQ(run.out, sent_label("1W") + "Failed to connect: " + ::gai_strerror(EAI_NONAME) +
-                         "\nCould not connect to IP\n" + sent_label("3W"));
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(scratch.lookups(), "gone.test none\n");
+    sim::RunResult run =
+        scratch.run({first.address(), "gone.test", last.address()}, "gone.test none\n");
+    if (!answered_steadily({&first, &last})) return false;
+    EXPECT_EQ(run.out, sent_label("1W") + "Failed to connect: " + ::gai_strerror(EAI_NONAME) +
+                           "\nCould not connect to IP\n" + sent_label("3W"));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(scratch.lookups(), "gone.test none\n");
+    return true;
+  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "net_e2e_support.h"
 #include "net_printer.h"
 #include "usb_e2e_support.h"
 
@@ -13,7 +14,7 @@ namespace {
 TEST(NetworkSimCli, ServesTheNetworkPrinterAndReportsIt) {
   // A machine busy enough to hold the simulator back past tagpush's quiet period makes tagpush
   // rightly find no answer; the report notes such a pause, and the run is made again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  e2e::until_steady([&] {
     std::string address;
     {
       sim::NetPrinter probe({});  // a free address of this process's own, given up at once
@@ -29,7 +30,13 @@ TEST(NetworkSimCli, ServesTheNetworkPrinterAndReportsIt) {
     sim::ChildResult run = sim::run_child({TAGPUSH_SIM_BINARY, scenario.path(), "--",
                                            TAGPUSH_BINARY, "-f", label.path(), "--ip", address},
                                           sim::environment_with({}), {});
-    if (run.err.find(", its answer paused up to ") != std::string::npos) continue;
+    if (const size_t paused = run.err.find(", its answer paused up to ");
+        paused != std::string::npos) {
+      const size_t line = run.err.rfind('\n', paused) + 1;  // npos + 1: the first line
+      e2e::unsteady_note() =
+          "tagpush-sim reported: " + run.err.substr(line, run.err.find('\n', paused) - line);
+      return false;
+    }
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "Sent 8 bytes to printer: 4817G, Serial=4817G77W\n");
     EXPECT_NE(
@@ -43,10 +50,8 @@ TEST(NetworkSimCli, ServesTheNetworkPrinterAndReportsIt) {
                      "    ^XA^XZ\\r\\n\n"),
         std::string::npos)
         << run.err;
-    return;
-  }
-  GTEST_SKIP() << "the machine held the simulated printer back past the quiet period in each of "
-                  "three runs; nothing was shown either way";
+    return true;
+  });
 }
 
 }  // namespace

@@ -178,6 +178,54 @@ TEST_F(SimCli, AScenarioIsARegularFileOfAtMost1MiB) {
   }
 }
 
+// A reply longer than a scenario file may be is written as a repeated packet, and reaches the
+// command whole: 2 MiB from a line of a few dozen bytes.
+TEST_F(SimCli, AReplyLongerThanAScenarioFileIsARepeatedPacket) {
+  tools::ToolDir dir;
+  const std::string scenario = dir.path() + "/long-reply.scenario";
+  std::ofstream(scenario, std::ios::binary) << "usb-printer\n"
+                                               "  product \"Flood\"\n"
+                                               "  max-packet 1024\n"
+                                               "  reply \"~HS\"\n"
+                                               "    packet \"0123456789ABCDEF\" *131072\n"
+                                               "    zero-length\n";
+  std::string reply;
+  for (int i = 0; i < 131072; ++i) reply += "0123456789ABCDEF";
+  sim::ChildResult run = tagpush_sim({scenario, "--", kTagpush, "-command", "~HS", "2000"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_TRUE(run.out == "Sent to printer: Flood, Serial=K000001\n" + reply + "\n")
+      << "the reply differs; " << run.out.size()
+      << " bytes printed, the first: " << run.out.substr(0, 80);
+  // 2 MiB in packets of 1024 bytes, then the zero-length packet.
+  EXPECT_NE(run.err.find("    read from endpoint 0x81 (2049 times)\n"), std::string::npos)
+      << run.err;
+}
+
+// Without /proc the USB emulation cannot show the command its printers: the simulator says so
+// and runs nothing, rather than let the command find no printer. Run in a mount namespace of a
+// user namespace of its own, where an empty file system covers /proc.
+TEST_F(SimCli, WithoutProcItSaysSoAndRunsNothing) {
+  const std::string hide_proc = "mount -t tmpfs none /proc && exec \"$@\"";
+  sim::ChildResult premise = sim::run_child(
+      {"unshare", "-rm", "sh", "-c", hide_proc, "sh", "sh", "-c", "! test -e /proc/self"},
+      sim::environment_with({}), {});
+  if (premise.exit_status != 0) {
+    GTEST_SKIP() << "no user and mount namespace with /proc covered here: " << premise.err;
+  }
+  tools::ToolDir dir;
+  const std::string ran = dir.path() + "/ran";
+  sim::ChildResult run =
+      sim::run_child({"unshare", "-rm", "sh", "-c", hide_proc, "sh", sim_binary(),
+                      kSource + "/examples/demo-usb.scenario", "--", "touch", ran},
+                     sim::environment_with({}), {});
+  EXPECT_EQ(run.exit_status, 127);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "tagpush-sim: no /proc here: the USB emulation (umockdev) needs it to show the command "
+            "its printers; mount it first (as root: mount -t proc proc /proc)\n");
+  EXPECT_NE(::access(ran.c_str(), F_OK), 0) << "the command ran";
+}
+
 // The help goes to standard output; when it cannot be written there (a full disk), the simulator
 // says so and fails rather than exit 0 as if it had been read.
 TEST_F(SimCli, TheHelpIsWrittenOrItsFailureReported) {

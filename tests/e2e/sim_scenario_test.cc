@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <algorithm>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,6 +129,15 @@ TEST(SimScenario, MistakesNameTheirLine) {
       {"usb-printer\n  serial-bytes 4g", "line 2: a byte must be a number"},
       {"usb-printer\n  zero-length 3", "line 2: 'zero-length' takes nothing"},
       {"usb-printer extra", "line 1: 'usb-printer' takes nothing"},
+      {"usb-printer\n  reply any\n  packet \"x\" 3", "line 3: 'packet' takes one text, and may"},
+      {"usb-printer\n  reply any\n  packet \"x\" *0",
+       "line 3: a repeat count must be a number from 1"},
+      {"usb-printer\n  reply any\n  packet \"x\" *", "line 3: a repeat count must be a number"},
+      {"usb-printer\n  reply any\n  packet \"x\" \"*3\"", "line 3: 'packet' takes one text"},
+      {"usb-printer\n  reply any\n  packet \"\" *3",
+       "line 3: a repeated packet must be of 1 byte to 32 MiB"},
+      {"usb-printer\n  reply any\n  packet \"xy\" *16777217",
+       "line 3: a repeated packet must be of 1 byte to 32 MiB in all"},
   };
   for (const auto& c : cases) {
     try {
@@ -137,6 +146,36 @@ TEST(SimScenario, MistakesNameTheirLine) {
     } catch (const ScenarioError& error) {
       EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
           << "for: " << c.text << "\ngot: " << error.what();
+    }
+  }
+}
+
+// A long reply is written as a repeat, not at its length: a scenario file holds at most 1 MiB.
+TEST(SimScenario, ARepeatedPacketIsItsTextThatManyTimes) {
+  const struct {
+    std::string line;
+    std::string data;
+  } cases[] = {
+      {"packet \"ab\" *3", "ababab"},
+      {"packet \"ab\" *1", "ab"},
+      {"packet \"\\x00\" *0x4", std::string(4, '\0')},
+      {"packet \"xy\" *16777216", ""},  // 32 MiB, the most: checked by its pattern below
+      {"packet \"*2\"", "*2"},          // a quoted text is a text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    sim::scenario::Scenario scenario = parse("usb-printer\n  reply any\n    " + c.line + "\n");
+    ASSERT_EQ(scenario.usb_printers.at(0).replies.at(0).steps.size(), 1u);
+    const ReplyStep& step = scenario.usb_printers[0].replies[0].steps[0];
+    EXPECT_EQ(step.kind, ReplyStep::Kind::kPacket);
+    if (c.line.find("xy") != std::string::npos) {
+      // Compared by its pattern: a 32 MiB text in a failure message would say nothing.
+      EXPECT_EQ(step.data.size(), size_t{32} << 20);
+      EXPECT_EQ(step.data.find_first_not_of("xy"), std::string::npos);
+      EXPECT_EQ(step.data.find("xx"), std::string::npos);
+      EXPECT_EQ(step.data.substr(0, 4), "xyxy");
+    } else {
+      EXPECT_EQ(step.data, c.data);
     }
   }
 }

@@ -22,13 +22,15 @@ struct NetRun {
 };
 
 /// Runs `argv`, in which "{ip}" stands for the printer's address, against a fresh printer made
-/// from `printer_setup`. A machine busy enough to hold the printer back past the query's quiet period
-/// (0.1 s) before its serial answer makes tagpush rightly find no answer; such a run shows
-/// nothing about the label and is made again, up to three times.
+/// from `printer_setup`. A machine busy enough to hold the printer back past the query's quiet
+/// period (0.1 s) before its serial answer makes tagpush rightly find no answer; such a run shows
+/// nothing about the label and is made again (saying so in the output), up to three runs; the
+/// last is given whatever it was.
 inline NetRun run_with_steady_printer(const sim::NetPrinterSpec& printer_setup,
                                       const std::vector<std::string>& argv) {
+  constexpr int kAttempts = 3;
   NetRun result;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     sim::NetPrinter printer(printer_setup);
     std::vector<std::string> args = argv;
     for (std::string& word : args) {
@@ -38,7 +40,9 @@ inline NetRun run_with_steady_printer(const sim::NetPrinterSpec& printer_setup,
     result = {sim::run({}, args), {}, printer.address()};
     result.took = std::chrono::steady_clock::now() - start;
     result.connections = printer.connections();
-    if (answered_steadily(result.connections)) break;
+    unsteady_note().clear();
+    if (answered_steadily(result.connections, result.address)) break;
+    if (attempt < kAttempts) note_rerun(attempt, kAttempts);
   }
   return result;
 }
@@ -60,8 +64,9 @@ struct NetFleetRun {
 inline NetFleetRun run_with_steady_printers(const std::vector<sim::NetPrinterSpec>& setups,
                                             const std::vector<std::string>& argv,
                                             const std::function<void()>& before = {}) {
+  constexpr int kAttempts = 3;
   NetFleetRun result;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (before) before();
     std::vector<std::unique_ptr<sim::NetPrinter>> printers;
     result.addresses.clear();
@@ -81,12 +86,14 @@ inline NetFleetRun run_with_steady_printers(const std::vector<sim::NetPrinterSpe
     result.took = result.ended - start;
     result.connections.clear();
     bool steady = true;
+    unsteady_note().clear();
     for (const std::unique_ptr<sim::NetPrinter>& printer : printers) {
       result.connections.push_back(printer->connections());
       const std::vector<sim::NetConnection>& connections = result.connections.back();
-      steady = steady && answered_steadily(connections);
+      steady = steady && answered_steadily(connections, printer->address());
     }
     if (steady) break;
+    if (attempt < kAttempts) note_rerun(attempt, kAttempts);
   }
   return result;
 }

@@ -195,7 +195,7 @@ ChildResult run_child(const std::vector<std::string>& argv,
   // A libusb waiting on an emulated device spins the CPU. Running the command at a lower priority
   // keeps the simulated printers (threads of this process) answering in time while several
   // commands run at once on a small machine.
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kChildNiceness);
+  if (options.lowered_priority) ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kChildNiceness);
   out_write.reset();
   err_write.reset();
 

@@ -36,6 +36,11 @@ struct ChildOptions {
   bool sigpipe_ignored = false;
   /// The child is killed (SIGKILL) once it has run this long.
   std::chrono::milliseconds time_limit{60000};
+  /// The child runs at a lower priority (niceness 10), so that a libusb spinning on an emulated
+  /// device leaves the simulated printers their time; false: at this process's own, for a child
+  /// whose own work is what is waited for (on a loaded machine a lowered child that reads 256 MiB
+  /// gets a few percent of a processor and takes minutes).
+  bool lowered_priority = true;
 };
 
 /// This process's environment with `overrides` put in (replacing variables of the same name).

@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -40,6 +42,14 @@ Wake wait_for(int fd, short events, int stop_fd, int ms) {
     if (entries[0].revents != 0) return Wake::kStop;
     return rc == 0 ? Wake::kTimeout : Wake::kReady;
   }
+}
+
+// Moves the calling thread to the lowest real-time priority, where the system allows it; a
+// refusal leaves it as it was.
+void try_realtime() {
+  sched_param lowest{};
+  lowest.sched_priority = ::sched_get_priority_min(SCHED_FIFO);
+  (void)::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &lowest);
 }
 
 // Each printer takes its own address, spread by process id so that test processes running side
@@ -222,6 +232,7 @@ void NetPrinter::accept_loop(std::chrono::steady_clock::time_point before_listen
   int accepted = 0;
   bool last = false;
   Clock::time_point empty_at = before_listen;
+  if (spec_.realtime) try_realtime();
   while (!last) {
     pollfd entries[3] = {
         {stop_fd_.get(), POLLIN, 0}, {drain_fd_.get(), POLLIN, 0}, {port_fd_.get(), POLLIN, 0}};
@@ -332,11 +343,12 @@ bool NetPrinter::wait_stop(int fd, short events, int ms) {
 }
 
 // Plays the steps of an answer; false when the printer stopped, the connection broke or was
-// reset on purpose (`reset` then says so). `came_after` is a time before the connection came.
+// reset on purpose (`reset` then says so). `asked_after` is a time before the line that the
+// answer follows had arrived whole.
 bool NetPrinter::play(int fd, size_t index, const NetAnswer& answer,
-                      std::chrono::steady_clock::time_point came_after, bool& reset) {
+                      std::chrono::steady_clock::time_point asked_after, bool& reset) {
   using Clock = std::chrono::steady_clock;
-  Clock::time_point had_bytes = came_after;
+  Clock::time_point had_bytes = asked_after;
   for (const NetStep& step : answer.steps) {
     switch (step.kind) {
       case NetStep::Kind::kData:
@@ -520,6 +532,33 @@ bool NetPrinter::take_through(int fd, size_t index, const std::string& marker) {
   }
 }
 
+// Receives once, as receive with `first_line` does, and moves `line_absent` on to each look that
+// found the line's end not there yet. The looks come every few milliseconds even when nothing
+// arrives, so that `line_absent` stays within a tick of the line end's arrival however late the
+// client sends its line, and is never after it.
+size_t NetPrinter::receive_first_line(int fd, size_t index, std::string& first_line,
+                                      std::chrono::steady_clock::time_point& line_absent) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kLookTickMs = 5;
+  for (;;) {
+    // Read before the look: what the look does not find had not arrived by then either.
+    const Clock::time_point looked = Clock::now();
+    const Wake wake = wait_for(fd, POLLIN, stop_fd_.get(), kLookTickMs);
+    if (wake == Wake::kStop) return 0;
+    if (wake == Wake::kTimeout) {
+      line_absent = looked;
+      continue;
+    }
+    char buffer[65536];
+    const Clock::time_point peeked = Clock::now();
+    ssize_t seen = ::recv(fd, buffer, sizeof buffer, MSG_PEEK);
+    if (seen < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (seen <= 0) return 0;
+    if (std::memchr(buffer, '\n', static_cast<size_t>(seen)) == nullptr) line_absent = peeked;
+    return receive(fd, index, SIZE_MAX, &first_line);
+  }
+}
+
 // Receives once, at most `most` bytes, and records them. With `first_line`, nothing past the
 // first line feed is taken and what is taken is also added there, so that an answer's steps
 // start right after the first line. Gives the count: 0 at the end of the stream, a failure or
@@ -553,10 +592,15 @@ size_t NetPrinter::receive(int fd, size_t index, size_t most, std::string* first
 }
 
 void NetPrinter::serve(int fd, size_t index, std::chrono::steady_clock::time_point came_after) {
+  if (spec_.realtime) try_realtime();
   std::string first;
+  // A time before the first line's end arrived: the answer's silence counts from here, so that
+  // what the client does before its line ends (a delay between its connect and its query) is
+  // never taken for the printer's silence.
+  std::chrono::steady_clock::time_point line_absent = came_after;
   while (first.find('\n') == std::string::npos) {
     if (spec_.keep_at_most > 0 && first.size() >= spec_.keep_at_most) break;  // print data
-    if (receive(fd, index, SIZE_MAX, &first) == 0) return;
+    if (receive_first_line(fd, index, first, line_absent) == 0) return;
   }
   std::string line = first.substr(0, first.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -564,7 +608,7 @@ void NetPrinter::serve(int fd, size_t index, std::chrono::steady_clock::time_poi
                             : line == kNetConfigQuery ? spec_.config
                                                       : spec_.print;
   bool reset = false;
-  bool played = play(fd, index, answer, came_after, reset);
+  bool played = play(fd, index, answer, line_absent, reset);
   if (reset || (played && answer.close_after)) return;
   while (receive(fd, index, SIZE_MAX, nullptr) > 0) {
   }

@@ -114,6 +114,11 @@ struct NetPrinterSpec {
   /// the rest (NetConnection::received_count): for data larger than memory. The first line
   /// (which picks the answer) is then looked for in those bytes only.
   size_t keep_at_most = 0;
+  /// The printer's threads (its accept and its connections) run at a real-time priority where
+  /// the system allows it (root, or a real-time limit above 0; otherwise they run as usual), so
+  /// that a busy machine cannot hold back an answer whose point is its pace: only for answers
+  /// that mostly wait (a drip), never for a flood. `longest_silence` still tells what happened.
+  bool realtime = false;
 };
 
 /// How the client ended a connection, as the printer saw it.
@@ -134,9 +139,11 @@ struct NetConnection {
   /// How many bytes were received, kept or not (NetPrinterSpec::keep_at_most).
   std::uint64_t received_count = 0;
   /// The longest silence of the printer while it played an answer, as the client may have seen
-  /// it, never less: from before the connection came to its first data, between two pieces of
-  /// data, and up to a reset step. A busy machine can hold this simulator back (its accept as well
-  /// as its sends); a test whose point is a steady or prompt answer reads here whether it was one.
+  /// it, never less: from before the end of the client's first line arrived (the query's line
+  /// end, after which the answer starts) to the answer's first data, between two pieces of data,
+  /// and up to a reset step. The printer's own pace only: the client's delay before its line
+  /// ends does not count. A busy machine can hold this simulator back (its looks as well as its
+  /// sends); a test whose point is a steady or prompt answer reads here whether it was one.
   std::chrono::steady_clock::duration longest_silence{};
   /// How many earlier connections the client still held open when this one was accepted (each
   /// seen established then and again a little later, so that a close still on its way through
@@ -179,8 +186,10 @@ class NetPrinter {
   void accept_loop(std::chrono::steady_clock::time_point before_listen);
   void serve(int fd, size_t index, std::chrono::steady_clock::time_point came_after);
   size_t receive(int fd, size_t index, size_t most, std::string* first_line);
+  size_t receive_first_line(int fd, size_t index, std::string& first_line,
+                            std::chrono::steady_clock::time_point& line_absent);
   bool play(int fd, size_t index, const NetAnswer& answer,
-            std::chrono::steady_clock::time_point came_after, bool& reset);
+            std::chrono::steady_clock::time_point asked_after, bool& reset);
   void note_silence(size_t index, std::chrono::steady_clock::duration silence);
   bool take(int fd, size_t index, const NetStep& step);
   bool flood(int fd, size_t index, size_t bytes, std::chrono::steady_clock::time_point& had_bytes);

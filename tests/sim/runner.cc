@@ -39,6 +39,7 @@ RunResult run(const std::vector<UsbPrinterSpec>& printers, const std::vector<std
   child.time_limit = options.time_limit;
   child.standard_output = options.standard_output;
   child.sigpipe_ignored = options.sigpipe_ignored;
+  child.lowered_priority = options.lowered_priority;
   ChildResult ended = run_child(argv, testbed_environment(env, testbed.root_dir()), child);
   RunResult result;
   result.exit_status = ended.exit_status;

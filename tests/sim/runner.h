@@ -46,6 +46,8 @@ struct RunOptions {
   StandardOutput standard_output = StandardOutput::kUsual;
   /// The command starts with SIGPIPE ignored; otherwise with its default disposition.
   bool sigpipe_ignored = false;
+  /// The command runs at a lower priority than the simulated printers (ChildOptions).
+  bool lowered_priority = true;
 };
 
 /// As above, with options.

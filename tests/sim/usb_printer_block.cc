@@ -54,13 +54,37 @@ EndpointLayout layout_of(const Word& word) {
                       word.text + "'");
 }
 
+/// The most bytes a repeated packet step (`packet "TEXT" *COUNT`) may stand for: room for a
+/// reply past tagpush's largest (16 MiB), while a slip of a digit cannot take all memory.
+constexpr size_t kLargestRepeatedPacket = size_t{32} << 20;
+
+/// The data of a packet step: one text, or one text and `*COUNT`, the text written COUNT times.
+std::string packet_data(const std::vector<Word>& words) {
+  if (words.size() == 3 && !words[2].quoted && words[2].text.starts_with('*')) {
+    const std::string& text = words[1].text;
+    const long count = number({words[2].text.substr(1), false}, 1, 1L << 30, "a repeat count");
+    if (text.empty() || static_cast<unsigned long>(count) > kLargestRepeatedPacket / text.size()) {
+      throw ScenarioError("a repeated packet must be of 1 byte to " +
+                          std::to_string(kLargestRepeatedPacket >> 20) + " MiB in all");
+    }
+    std::string data;
+    data.reserve(text.size() * static_cast<size_t>(count));
+    for (long i = 0; i < count; ++i) data += text;
+    return data;
+  }
+  if (words.size() != 2) {
+    throw ScenarioError("'packet' takes one text, and may repeat it: packet \"TEXT\" *COUNT");
+  }
+  return words[1].text;
+}
+
 /// A step line (packet, gap, zero-length, read-error) of the latest reply.
 bool step(const std::vector<Word>& words, UsbPrinterSpec& printer) {
   const Word& keyword = words.front();
   ReplyStep step;
   if (is_keyword(keyword, "packet")) {
     step.kind = ReplyStep::Kind::kPacket;
-    step.data = single(words, "one text").text;
+    step.data = packet_data(words);
   } else if (is_keyword(keyword, "gap")) {
     step.kind = ReplyStep::Kind::kGap;
     step.ms = static_cast<int>(number(single(words, "milliseconds"), 0, 600000, "a gap"));

@@ -107,6 +107,14 @@ std::vector<std::string> port_names(size_t count) {
 }
 
 UsbTestbed::UsbTestbed(const std::vector<UsbPrinterSpec>& printers) {
+  // umockdev's preload finds the folder behind a descriptor (libusb and libudev open sysfs by
+  // folder descriptors) through /proc/self/fd; without /proc it cannot lead the command into the
+  // testbed, and the command would find no printer without a word why.
+  if (!printers.empty() && ::access("/proc/self/fd", F_OK) != 0) {
+    throw std::runtime_error(
+        "no /proc here: the USB emulation (umockdev) needs it to show the command its printers; "
+        "mount it first (as root: mount -t proc proc /proc)");
+  }
   testbed_ = take_process_testbed();
   gchar* root = umockdev_testbed_get_root_dir(testbed_);
   root_dir_ = root;

@@ -31,6 +31,10 @@ Pair make_pair() {
 // A quiet period no scheduler delay reaches, for reads whose point is that the answer goes on:
 // only the close, the bound or the deadline ends them.
 constexpr std::chrono::steady_clock::duration kNeverQuiet = std::chrono::hours(1);
+// A deadline no busy machine reaches, for reads whose point is the size bound: 16 MiB in 4 KiB
+// receives can outlast the exchange's 10 s under a sanitizer on a loaded machine. The deadline
+// has its own test below.
+constexpr Seconds kNeverDue{3600.0};
 
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -99,8 +103,7 @@ TEST(NetReadAnswer, AnswerUpToTheBoundIsRead) {
   });
   {
     TcpSocket reader = std::move(pair.reader);
-    EXPECT_EQ(read_answer(reader, kExchangeDeadline, std::chrono::steady_clock::now(), kNeverQuiet)
-                  .size(),
+    EXPECT_EQ(read_answer(reader, kNeverDue, std::chrono::steady_clock::now(), kNeverQuiet).size(),
               kLargestAnswer);
   }  // closed even when the read ended early, so the printer's send cannot hang
   printer.join();
@@ -114,7 +117,7 @@ TEST(NetReadAnswer, AnswerPastTheBoundFails) {
   {
     TcpSocket reader = std::move(pair.reader);
     try {
-      read_answer(reader, kExchangeDeadline, std::chrono::steady_clock::now(), kNeverQuiet);
+      read_answer(reader, kNeverDue, std::chrono::steady_clock::now(), kNeverQuiet);
       ADD_FAILURE() << "an answer past the bound was accepted";
     } catch (const SocketError& failure) {
       EXPECT_EQ(std::string(failure.what()), "the answer is larger than 16 MiB");
