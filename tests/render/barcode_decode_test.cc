@@ -23,6 +23,7 @@ struct DecodeCase {
   std::string zbar;   ///< what zbarimg reads ("" when it does not read this symbology)
   std::string zxing;  ///< what ZXingReader reads
   const char* zxing_format;
+  bool upright_only = false;  ///< the decoder reads it only upright: turned back before reading
 };
 
 BarcodeSpec spec_of(Symbology symbology) {
@@ -35,6 +36,34 @@ BarcodeSpec spec_of(Symbology symbology) {
 BarcodeSpec with(BarcodeSpec spec, void (*change)(BarcodeSpec&)) {
   change(spec);
   return spec;
+}
+
+// The picture turned back from `rotation` to upright (for a decoder that reads only upright
+// symbols), worked out here independently of the drawing.
+Canvas turned_back(const Canvas& q, Rotation rotation) {
+  const bool sideways = rotation == Rotation::kRotated || rotation == Rotation::kBottomUp;
+  Canvas p = Canvas::blank(sideways ? q.height : q.width, sideways ? q.width : q.height);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      bool dark = false;
+      switch (rotation) {
+        case Rotation::kNormal:
+          dark = q.at(x, y);
+          break;
+        case Rotation::kRotated:
+          dark = q.at(q.width - 1 - y, x);
+          break;
+        case Rotation::kInverted:
+          dark = q.at(q.width - 1 - x, q.height - 1 - y);
+          break;
+        case Rotation::kBottomUp:
+          dark = q.at(y, q.height - 1 - x);
+          break;
+      }
+      if (dark) p.mark(x, y);
+    }
+  }
+  return p;
 }
 
 // The symbol drawn on a large label, then cut out with a quiet zone of `margin` white dots on
@@ -65,6 +94,10 @@ Canvas drawn_alone(const BarcodeSpec& spec, const std::string& data, std::string
   return out;
 }
 
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BarcodeDecodeTest : public ::testing::TestWithParam<DecodeCase> {
  protected:
   void SetUp() override {
@@ -82,9 +115,10 @@ class BarcodeDecodeTest : public ::testing::TestWithParam<DecodeCase> {
     BarcodeSpec spec = c.spec;
     spec.rotation = rotation;
     std::string error;
-    const Canvas picture = drawn_alone(spec, c.data, error);
+    const Canvas drawn = drawn_alone(spec, c.data, error);
     ASSERT_EQ(error, "");
-    ASSERT_GT(picture.width, 0) << "nothing drawn";
+    ASSERT_GT(drawn.width, 0) << "nothing drawn";
+    const Canvas picture = c.upright_only ? turned_back(drawn, rotation) : drawn;
     if (!c.zbar.empty()) {
       const Decoded zbar = barcode_test::decode_with_zbar(zbarimg_, picture, folder_.path());
       ASSERT_EQ(zbar.error, "");
@@ -102,6 +136,9 @@ class BarcodeDecodeTest : public ::testing::TestWithParam<DecodeCase> {
   std::string zxing_;
   barcode_test::ScratchFolder folder_;
 };
+
+// A case turned one way.
+class BarcodeRotationTest : public BarcodeDecodeTest {};
 
 TEST_P(BarcodeDecodeTest, BothDecodersReadTheFieldData) {
   check(GetParam(), Rotation::kNormal);
@@ -212,6 +249,22 @@ const DecodeCase kCases[] = {
     {"maxicode_mode4_digits",
      with(spec_of(Symbology::kMaxiCode), [](BarcodeSpec& s) { s.maxicode_mode = 4; }), kDigits30,
      "", kDigits30, "MaxiCode"},
+    // Modes 2 and 3 carry an address (class of service, country, postal code) before the
+    // message: the decoder gives it as postal code, country, class of service, each ended by GS.
+    {"maxicode_mode2",
+     with(spec_of(Symbology::kMaxiCode), [](BarcodeSpec& s) { s.maxicode_mode = 2; }),
+     "001840152382802Shipment 1 of 1", "",
+     "152382802\x1d"
+     "840\x1d"
+     "001\x1dShipment 1 of 1",
+     "MaxiCode"},
+    {"maxicode_mode3",
+     with(spec_of(Symbology::kMaxiCode), [](BarcodeSpec& s) { s.maxicode_mode = 3; }),
+     "066826B1A2B3Parcel", "",
+     "B1A2B3\x1d"
+     "826\x1d"
+     "066\x1dParcel",
+     "MaxiCode"},
     {"aztec", spec_of(Symbology::kAztec), "Aztec code", "", "Aztec code", "Aztec"},
     {"aztec_correction",
      with(spec_of(Symbology::kAztec),
@@ -223,10 +276,70 @@ const DecodeCase kCases[] = {
     {"aztec_long", spec_of(Symbology::kAztec), kLongText, "", kLongText, "Aztec"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Symbologies, BarcodeDecodeTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DecodeCase>& info) {
-                           return std::string(info.param.name);
-                         });
+// GS1-128 (the UCC case mode and the GS1 mode) starts with FNC1, which the decoder reports as
+// the symbology identifier ]C1; the same digits in the normal mode are plain Code 128 (]C0).
+TEST_F(BarcodeDecodeTest, Gs1ModesStartWithFnc1) {
+  struct Gs1Case {
+    char mode;
+    const char* data;
+    const char* identifier;
+  };
+  for (const Gs1Case& c :
+       {Gs1Case{'U', "0012345678901234567", "]C1"}, Gs1Case{'D', "(01)12345678901231", "]C1"},
+        Gs1Case{'N', "0112345678901231", "]C0"}}) {
+    BarcodeSpec spec = spec_of(Symbology::kCode128);
+    spec.mode = c.mode;
+    std::string error;
+    const Canvas picture = drawn_alone(spec, c.data, error);
+    ASSERT_EQ(error, "") << c.mode;
+    const Decoded report =
+        barcode_test::report_with_zxing(zxing_, "Code128", picture, folder_.path());
+    ASSERT_EQ(report.error, "");
+    const auto identifier =
+        std::find_if(report.texts.begin(), report.texts.end(),
+                     [](const std::string& line) { return line.rfind("Identifier:", 0) == 0; });
+    ASSERT_NE(identifier, report.texts.end()) << "mode " << c.mode << ": nothing read";
+    EXPECT_EQ(identifier->substr(identifier->find(']')), c.identifier) << "mode " << c.mode;
+  }
+}
+
+std::string case_name(const ::testing::TestParamInfo<DecodeCase>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbologies, BarcodeDecodeTest, ::testing::ValuesIn(kCases), case_name);
+
+// Every symbology turned each way: the decoders read the same text.
+TEST_P(BarcodeRotationTest, RotatedRotated) {
+  check(GetParam(), Rotation::kRotated);
+}
+TEST_P(BarcodeRotationTest, RotatedInverted) {
+  check(GetParam(), Rotation::kInverted);
+}
+TEST_P(BarcodeRotationTest, RotatedBottomUp) {
+  check(GetParam(), Rotation::kBottomUp);
+}
+
+const DecodeCase kRotationCases[] = {
+    {"code128", spec_of(Symbology::kCode128), "Turn 128", "Turn 128", "Turn 128", "Code128"},
+    {"code39", with(spec_of(Symbology::kCode39), [](BarcodeSpec& s) { s.wide_to_narrow = 2.5; }),
+     "TURN 39", "TURN 39", "TURN 39", "Code39"},
+    {"ean13", spec_of(Symbology::kEan13), "400638133393", "4006381333931", "4006381333931",
+     "EAN-13"},
+    {"upca", spec_of(Symbology::kUpcA), "72527273070", "725272730706", "725272730706", "UPC-A"},
+    {"i2of5", spec_of(Symbology::kInterleaved2of5), "98765432", "98765432", "98765432", "ITF"},
+    {"qr", spec_of(Symbology::kQr), "QA,Turned QR", "Turned QR", "Turned QR", "QRCode"},
+    {"datamatrix", with(spec_of(Symbology::kDataMatrix), [](BarcodeSpec& s) { s.height = 4; }),
+     "Turned DM", "", "Turned DM", "DataMatrix"},
+    {"pdf417", with(spec_of(Symbology::kPdf417), [](BarcodeSpec& s) { s.height = 8; }),
+     "Turned PDF417", "", "Turned PDF417", "PDF417"},
+    {"maxicode", with(spec_of(Symbology::kMaxiCode), [](BarcodeSpec& s) { s.maxicode_mode = 4; }),
+     "Turned MaxiCode", "", "Turned MaxiCode", "MaxiCode", true},
+    {"aztec", spec_of(Symbology::kAztec), "Turned Aztec", "", "Turned Aztec", "Aztec"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Symbologies, BarcodeRotationTest, ::testing::ValuesIn(kRotationCases),
+                         case_name);
 
 }  // namespace
 }  // namespace sim::render

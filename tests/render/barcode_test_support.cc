@@ -111,4 +111,11 @@ Decoded decode_with_zxing(const std::string& reader, const std::string& format,
   return run_decoder({reader, "-format", format, "-bytes", picture});
 }
 
+Decoded report_with_zxing(const std::string& reader, const std::string& format,
+                          const Canvas& canvas, const std::string& folder) {
+  const std::string picture = folder + "/zxing.pgm";
+  if (!write_pgm(canvas, picture)) return Decoded{{}, -1, "cannot write " + picture};
+  return run_decoder({reader, "-format", format, picture});
+}
+
 }  // namespace sim::render::barcode_test

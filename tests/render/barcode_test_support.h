@@ -49,4 +49,8 @@ Decoded decode_with_zbar(const std::string& zbarimg, const Canvas& canvas,
 Decoded decode_with_zxing(const std::string& reader, const std::string& format,
                           const Canvas& canvas, const std::string& folder);
 
+/// ZXingReader's full report on the canvas (its "Identifier:", "Content:"... lines).
+Decoded report_with_zxing(const std::string& reader, const std::string& format,
+                          const Canvas& canvas, const std::string& folder);
+
 }  // namespace sim::render::barcode_test
