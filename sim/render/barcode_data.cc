@@ -29,13 +29,28 @@ PreparedData ucc_case(std::string_view data) {
   return PreparedData{"(" + digits.substr(0, 2) + ")" + digits.substr(2), "", 0, true};
 }
 
-// GS1-128: spaces only separate the fields for the eye.
+// GS1-128: spaces only separate the fields for the eye, and a number whose last digit is a check
+// digit (an SSCC, a GTIN) may leave it out for the printer to work out.
 PreparedData gs1_data(std::string_view data) {
   std::string text;
   for (char c : data) {
     if (c != ' ') text += c;
   }
-  return PreparedData{text, "", 0, true};
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t next = text.find('(', at + 1);
+    std::string field = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    size_t full = 0;
+    if (field.rfind("(00)", 0) == 0) full = 4 + 18;
+    if (field.rfind("(01)", 0) == 0 || field.rfind("(02)", 0) == 0) full = 4 + 14;
+    if (full != 0 && field.size() + 1 == full && only_digits(std::string_view(field).substr(4))) {
+      field += gs1_check_digit(std::string_view(field).substr(4));
+    }
+    out += field;
+    at = next == std::string::npos ? text.size() : next;
+  }
+  return PreparedData{out, "", 0, true};
 }
 
 // A QR field starts with its error correction level and input mode: "QA," (automatic) or

@@ -48,6 +48,11 @@ TEST(BarcodeDataTest, FieldDataMadeReady) {
       {Symbology::kCode128, 'U', 2, "00123456789012345678999", "(00)123456789012345675", "", 0,
        true},
       {Symbology::kCode128, 'D', 2, "(01) 1234567890123 1", "(01)12345678901231", "", 0, true},
+      // GS1: a left-out check digit added to an SSCC or a GTIN, wherever it is in the data.
+      {Symbology::kCode128, 'D', 2, "(01)1234567890123", "(01)12345678901231", "", 0, true},
+      {Symbology::kCode128, 'D', 2, "(10)ABC(00)00614141123456789(02)0629104150021",
+       "(10)ABC(00)006141411234567890(02)06291041500213", "", 0, true},
+      {Symbology::kCode128, 'D', 2, "(01)123456789012(10)X", "(01)123456789012(10)X", "", 0, true},
       // QR: the level and input mode switches.
       {Symbology::kQr, 'N', 2, "QA,abc", "abc", "", 'Q', false},
       {Symbology::kQr, 'N', 2, "HM,N0123", "0123", "", 'H', false},

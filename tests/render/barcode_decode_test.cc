@@ -175,6 +175,14 @@ const DecodeCase kCases[] = {
      "00123456700000000000", "00123456700000000000", "Code128"},
     {"code128_gs1", with(spec_of(Symbology::kCode128), [](BarcodeSpec& s) { s.mode = 'D'; }),
      "(01)12345678901231", "0112345678901231", "0112345678901231", "Code128"},
+    {"code128_gs1_check_digit_added",
+     with(spec_of(Symbology::kCode128), [](BarcodeSpec& s) { s.mode = 'D'; }),
+     "(01)1234567890123(10)LOT 7",
+     "0112345678901231"
+     "10LOT7",
+     "0112345678901231"
+     "10LOT7",
+     "Code128"},
     {"code39_text", spec_of(Symbology::kCode39), "CODE39 TEST", "CODE39 TEST", "CODE39 TEST",
      "Code39"},
     {"code39_every_symbol", spec_of(Symbology::kCode39), "-. $/+%0123456789", "-. $/+%0123456789",
