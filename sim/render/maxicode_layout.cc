@@ -1,5 +1,6 @@
 #include "render/maxicode_layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -72,8 +73,13 @@ Canvas lay_out_maxicode(const EncodedSymbol& symbol, int dpi) {
   // The finder sits on the middle row, in the middle of the symbol.
   const std::int64_t cx = kMaxiColumns * grid.pitch_x / 2;
   const std::int64_t cy = (kMaxiRows / 2) * grid.pitch_y + grid.radius;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
+  const std::int64_t reach = kFinderRings.back()[1] * grid.pitch_x / 1000;
+  const int left = static_cast<int>(std::max<std::int64_t>((cx - reach) / kMaxiUnit, 0));
+  const int top = static_cast<int>(std::max<std::int64_t>((cy - reach) / kMaxiUnit, 0));
+  const int right = static_cast<int>(std::min<std::int64_t>((cx + reach) / kMaxiUnit + 1, width));
+  const int bottom = static_cast<int>(std::min<std::int64_t>((cy + reach) / kMaxiUnit + 1, height));
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
       const std::int64_t dx = x * kMaxiUnit + kMaxiUnit / 2 - cx;
       const std::int64_t dy = y * kMaxiUnit + kMaxiUnit / 2 - cy;
       const std::int64_t distance2 = dx * dx + dy * dy;
