@@ -13,8 +13,9 @@
 namespace sim::render {
 namespace {
 
-// No symbol picture larger than this many dots is made, whatever the label asks: 64 MiB.
-constexpr std::int64_t kMaxBarcodeDots = std::int64_t{64} << 20;
+// No symbol picture larger than this many dots is made, whatever the label asks: 16 MiB, more
+// than a 4 x 6 inch label at 600 dpi.
+constexpr std::int64_t kMaxBarcodeDots = std::int64_t{16} << 20;
 
 bool is_linear_symbology(Symbology symbology) {
   switch (symbology) {
@@ -117,10 +118,12 @@ BarcodeResult draw_barcode(Canvas& canvas, int x, int y, const BarcodeSpec& spec
     picture = lay_out_maxicode(symbol, std::clamp(spec.dpi, 100, 1200));
   } else {
     const SymbolModuleSize size = symbol_module_size(spec, module_width);
-    const std::int64_t dots =
-        std::int64_t{symbol.columns()} * size.width * symbol.rows() * size.height;
-    if (dots > kMaxBarcodeDots) {
-      return BarcodeResult{"symbol too large to draw (" + std::to_string(dots) + " dots)"};
+    // Each side is checked before the area, so that no product can overflow.
+    const std::int64_t width = std::int64_t{symbol.columns()} * size.width;
+    const std::int64_t height = std::int64_t{symbol.rows()} * size.height;
+    if (width > kMaxBarcodeDots || height > kMaxBarcodeDots || width * height > kMaxBarcodeDots) {
+      return BarcodeResult{"symbol too large to draw (" + std::to_string(width) + " x " +
+                           std::to_string(height) + " dots)"};
     }
     picture = lay_out_modules(symbol, size.width, size.height);
   }

@@ -270,12 +270,26 @@ TEST(BarcodePixelsTest, HugeSymbolsStayBounded) {
   BarcodeSpec tall = linear(Symbology::kCode128, 2, 2000000000);
   ASSERT_EQ(draw_barcode(canvas, 10, 10, tall, "tall", false).error, "");
   EXPECT_EQ(bounding_box(canvas).height, 190);
-  BarcodeSpec huge;
-  huge.symbology = Symbology::kDataMatrix;
-  huge.height = 1000000;
-  Canvas untouched = Canvas::blank(300, 200);
-  EXPECT_NE(draw_barcode(untouched, 0, 0, huge, "huge", false).error, "");
-  EXPECT_EQ(bounding_box(untouched).width, 0);
+  // Modules so large that the symbol could not be held (up to sizes whose products overflow).
+  for (auto [symbology, size] :
+       {std::pair{Symbology::kDataMatrix, 1000000}, std::pair{Symbology::kDataMatrix, 2000000000},
+        std::pair{Symbology::kPdf417, 2000000000}}) {
+    SCOPED_TRACE(size);
+    BarcodeSpec huge;
+    huge.symbology = symbology;
+    huge.height = size;
+    Canvas untouched = Canvas::blank(300, 200);
+    EXPECT_NE(draw_barcode(untouched, 0, 0, huge, "huge", false).error.find("too large"),
+              std::string::npos);
+    EXPECT_EQ(bounding_box(untouched).width, 0);
+  }
+  // The neighbour that fits is drawn: "huge" needs the 12 x 12 symbol.
+  BarcodeSpec large;
+  large.symbology = Symbology::kDataMatrix;
+  large.height = 150;
+  Canvas big = Canvas::blank(2000, 2000);
+  EXPECT_EQ(draw_barcode(big, 0, 0, large, "huge", false).error, "");
+  EXPECT_EQ(bounding_box(big), (Box{0, 0, 12 * 150, 12 * 150}));
 }
 
 // The interpretation line sits under the bars (or over them), a module's width away, and adds
