@@ -64,14 +64,19 @@ Canvas with_interpretation_line(const Canvas& bars, const Canvas& text, int gap,
   return picture;
 }
 
-// The linear symbol with its interpretation line when asked for. Bars taller than the label
-// could show are cut to its size, which changes nothing that can be seen.
+// The linear symbol with its interpretation line when asked for, or an empty picture when it
+// would be too large. Bars taller than the label could show (`visible` dots) are cut to that,
+// which changes nothing that can be seen.
 Canvas linear_picture(const EncodedSymbol& symbol, const BarcodeSpec& spec, int module_width,
-                      int visible) {
+                      std::int64_t visible) {
   const bool two_widths =
       spec.symbology == Symbology::kCode39 || spec.symbology == Symbology::kInterleaved2of5;
   const int wide = two_widths ? wide_element(module_width, spec.wide_to_narrow) : 0;
-  const int height = std::clamp(spec.height, 1, std::max(visible, 1));
+  const int height = static_cast<int>(std::clamp<std::int64_t>(
+      spec.height, 1, std::clamp<std::int64_t>(visible, 1, kMaxBarcodeDots)));
+  // No wider than every module a wide element: checked before the bars are laid out.
+  const std::int64_t widest = std::int64_t{symbol.columns()} * std::max(module_width, wide);
+  if (widest * height > kMaxBarcodeDots) return Canvas{};
   const Canvas bars = lay_out_bars(symbol, module_width, wide, height);
   if (!spec.interpretation_line || symbol.human_text.empty()) return bars;
   const Canvas text =
@@ -113,7 +118,12 @@ BarcodeResult draw_barcode(Canvas& canvas, int x, int y, const BarcodeSpec& spec
   const int module_width = std::clamp(spec.module_width, 1, 10);
   Canvas picture;
   if (is_linear_symbology(spec.symbology)) {
-    picture = linear_picture(symbol, spec, module_width, std::max(canvas.width, canvas.height));
+    // Whichever way the bars run, and however far before the label they start, no more of
+    // them can be seen than this.
+    const std::int64_t visible = std::int64_t{std::max(canvas.width, canvas.height)} +
+                                 std::max<std::int64_t>({0, -std::int64_t{x}, -std::int64_t{y}});
+    picture = linear_picture(symbol, spec, module_width, visible);
+    if (picture.width == 0) return BarcodeResult{"symbol too large to draw"};
   } else if (spec.symbology == Symbology::kMaxiCode) {
     picture = lay_out_maxicode(symbol, std::clamp(spec.dpi, 100, 1200));
   } else {

@@ -270,6 +270,14 @@ TEST(BarcodePixelsTest, HugeSymbolsStayBounded) {
   BarcodeSpec tall = linear(Symbology::kCode128, 2, 2000000000);
   ASSERT_EQ(draw_barcode(canvas, 10, 10, tall, "tall", false).error, "");
   EXPECT_EQ(bounding_box(canvas).height, 190);
+  // Tall bars that start far above the label (placed by their bottom edge) still end where
+  // they should.
+  Canvas above = Canvas::blank(300, 200);
+  ASSERT_EQ(
+      draw_barcode(above, 10, -1000, linear(Symbology::kCode128, 2, 1100), "tall", false).error,
+      "");
+  EXPECT_EQ(bounding_box(above).y, 0);
+  EXPECT_EQ(bounding_box(above).height, 100);
   // Modules so large that the symbol could not be held (up to sizes whose products overflow).
   for (auto [symbology, size] :
        {std::pair{Symbology::kDataMatrix, 1000000}, std::pair{Symbology::kDataMatrix, 2000000000},
