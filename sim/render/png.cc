@@ -50,8 +50,9 @@ png_uint_32 dots_per_metre(int dpi) {
 /// bit (greyscale: 0 is black), the unused low bits of the last byte white.
 void pack_row(const Canvas& canvas, int y, std::vector<png_byte>& row) {
   std::fill(row.begin(), row.end(), png_byte{0xFF});
+  const std::uint8_t* dots = canvas.dots.data() + static_cast<size_t>(y) * canvas.width;
   for (int x = 0; x < canvas.width; ++x) {
-    if (canvas.at(x, y) != 0) row[static_cast<size_t>(x) / 8] &= ~(0x80U >> (x % 8));
+    if (dots[x] != 0) row[static_cast<size_t>(x) / 8] &= ~(0x80U >> (x % 8));
   }
 }
 
@@ -62,9 +63,10 @@ void pack_row(const Canvas& canvas, int y, std::vector<png_byte>& row) {
                                  std::string* out, std::vector<png_byte>* row) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_set_write_fn(png, out, &append_bytes, &no_flush);
-  // Fixed settings, so the bytes depend on the dots alone: one filter, one compression level.
+  // Fixed settings, so the bytes depend on the dots alone: one filter, one compression level
+  // (zlib's default: level 9 took several times as long for 2 % smaller labels, bench/README.md).
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 9);
+  png_set_compression_level(png, 6);
   png_set_compression_strategy(png, 0);
   png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width),
                static_cast<png_uint_32>(canvas.height), 1, PNG_COLOR_TYPE_GRAY,
