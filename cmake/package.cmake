@@ -18,6 +18,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build's libzint is not installed but unpacked with its control files (scripts/
+# target-umockdev): dpkg-shlibdeps is told where, and reads its package from there.
+if(CMAKE_CROSSCOMPILING AND TAGPUSH_TARGET_EXTRA)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${TAGPUSH_TARGET_EXTRA}/usr/lib)
+endif()
 
 # The descriptions: a synopsis, then lines of at most 79 characters (Debian's own limit is 80).
 set(CPACK_DEBIAN_TAGPUSH_PACKAGE_NAME tagpush)
