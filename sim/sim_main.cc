@@ -27,7 +27,8 @@ constexpr int kOwnError = 125;
 constexpr int kCannotRun = 127;
 
 constexpr const char* kUsage =
-    "usage: tagpush-sim [--pictures FOLDER] SCENARIO -- COMMAND [ARGS...]\n"
+    "usage: tagpush-sim SCENARIO -- COMMAND [ARGS...]\n"
+    "       tagpush-sim --pictures FOLDER SCENARIO -- COMMAND [ARGS...]\n"
     "       tagpush-sim render FILE -o OUT.png [--dpi N] [--label-width DOTS]\n"
     "                   [--label-length DOTS]\n"
     "\n"
