@@ -18,6 +18,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build's libzint is not installed but unpacked with its control files (scripts/
+# target-umockdev): dpkg-shlibdeps is told where, and reads its package from there.
+if(CMAKE_CROSSCOMPILING AND TAGPUSH_TARGET_EXTRA)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${TAGPUSH_TARGET_EXTRA}/usr/lib)
+endif()
 
 # The descriptions: a synopsis, then lines of at most 79 characters (Debian's own limit is 80).
 set(CPACK_DEBIAN_TAGPUSH_PACKAGE_NAME tagpush)
@@ -36,7 +41,12 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_TAGPUSH_DESCRIPTION}")
 # libumockdev-preload.so.0 into the command it runs, by its soname, which the loader finds in the
 # multiarch library folder: Debian ships that library in the package umockdev.
 set(CPACK_DEBIAN_SIM_PACKAGE_NAME tagpush-sim)
-set(CPACK_DEBIAN_SIM_PACKAGE_DEPENDS "tagpush (>= ${PROJECT_VERSION}), umockdev")
+# Its renderer's libraries (libzint, libpng, zlib, FreeType) are found by dpkg-shlibdeps too; the
+# fonts it draws text with are files it opens, so their packages are named here: DejaVu Sans
+# Condensed Bold (fonts-dejavu-extra) for the scalable font, DejaVu Sans Mono Bold
+# (fonts-dejavu-core) for the bitmap ones.
+set(CPACK_DEBIAN_SIM_PACKAGE_DEPENDS
+    "tagpush (>= ${PROJECT_VERSION}), umockdev, fonts-dejavu-core, fonts-dejavu-extra")
 set(CPACK_DEBIAN_SIM_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_SIM_DESCRIPTION
     "simulated label printers to test tagpush print scripts
@@ -46,7 +56,8 @@ which the real libusb in tagpush finds and talks to, and network printers on
 loopback addresses. A scenario file describes the printers: their ids and
 strings, endpoints, replies and faults. After the command ends, tagpush-sim
 reports what each printer received and exits with the command's status, so a
-script can be tested in continuous integration without a printer.")
+script can be tested in continuous integration without a printer. The printers
+can also draw each label they receive to a PNG file, as it would be printed.")
 
 # Package what is built: cpack (and the install target) do not build everything first, so that a
 # package made while the tests run never starts a build of its own.

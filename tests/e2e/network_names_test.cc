@@ -1,6 +1,6 @@
 // Host names in the network mode: a name is looked up once for its address, as it comes within
 // reach, and everything for that address (its queries and its print) goes where that lookup
-// said. A stand-in for the resolver (tests/sim/name_lookup) answers names under ".test" as each
+// said. A stand-in for the resolver (tests/name_lookup) answers names under ".test" as each
 // test lays out.
 #include <netdb.h>
 

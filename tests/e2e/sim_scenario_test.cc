@@ -204,7 +204,7 @@ TEST(SimScenario, TheDemoScenarioIsOnePrinterThatAnswersTheStatusQuery) {
 }
 
 TEST(SimScenario, TheReadmeExamplesParse) {
-  std::ifstream in(std::string(TAGPUSH_SOURCE_DIR) + "/tests/sim/README.md");
+  std::ifstream in(std::string(TAGPUSH_SOURCE_DIR) + "/sim/README.md");
   std::string line;
   std::vector<std::string> examples;
   bool inside = false;

@@ -66,6 +66,11 @@ for package in tagpush tagpush-sim; do
 done
 has_depends "$deb" 'libusb-1.0-0 \(>= [^)]+\)' 'libc6 \(>= [^)]+\)'
 has_depends "$sim_deb" "tagpush \\(>= $version\\)" 'libumockdev0 \(>= [^)]+\)' 'libc6 \(>= [^)]+\)' umockdev
+# The renderer's libraries and fonts are the simulator's alone.
+has_depends "$sim_deb" 'libzint2.11 \(>= [^)]+\)' 'libpng16-16 \(>= [^)]+\)' 'zlib1g \(>= [^)]+\)' \
+  'libfreetype6 \(>= [^)]+\)' fonts-dejavu-core fonts-dejavu-extra
+! grep -Eq "zint|png|freetype|zlib" <<<"$(dpkg-deb -f "$deb" Depends)" ||
+  fail "tagpush depends on the renderer's libraries: $(dpkg-deb -f "$deb" Depends)"
 
 binary=$work/root/usr/bin/tagpush
 sim=$work/root/usr/bin/tagpush-sim
@@ -81,7 +86,8 @@ for program in "$binary" "$sim"; do
 done
 
 run=()
-[ "$arch" = "$(dpkg --print-architecture)" ] || run=("$qemu")
+# The target's libzint is not installed here (it is not multiarch) but unpacked in $extra/usr/lib.
+[ "$arch" = "$(dpkg --print-architecture)" ] || run=("$qemu" -E "LD_LIBRARY_PATH=$extra/usr/lib")
 "${run[@]}" "$binary" --help >"$work/help" || fail "the unpacked binary's --help failed"
 cmp -s "$work/help" "$golden" || fail "the help screen differs from $golden: $(diff "$golden" "$work/help")"
 

@@ -3,7 +3,8 @@
 # scenarios and Debian's copyright and changelog; that depends on tagpush, on the libraries
 # dpkg-shlibdeps found (libumockdev0 among them) and on the package that holds umockdev's preload
 # library; and whose simulator, unpacked with tagpush's package, runs the example scenarios
-# against the unpacked tagpush. Both packages are unpacked in a temporary folder; nothing is
+# against the unpacked tagpush and draws the sample label (its renderer needs only what the package
+# depends on, fonts included). Both packages are unpacked in a temporary folder; nothing is
 # installed on this machine. The preload library is the system's, found by its soname.
 # Usage: sim_package_test.sh BUILD_DIR [CPACK]
 set -euo pipefail
@@ -32,9 +33,16 @@ expected=$({
 # Depends: tagpush of this version or later, what the binary links, and the preload's package.
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -Eq "(^|, )tagpush \(>= $version\)(,|$)" <<<"$depends" || fail "Depends lacks tagpush (>= $version): $depends"
-for library in libumockdev0 libc6; do
+# The renderer's libraries, found by dpkg-shlibdeps, and the fonts it opens.
+for library in libumockdev0 libc6 libzint2.11 libpng16-16 zlib1g libfreetype6; do
   grep -Eq "(^|, )$library \(>= [^)]+\)(,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
+for fonts in fonts-dejavu-core fonts-dejavu-extra; do
+  grep -Eq "(^|, )$fonts(,|$)" <<<"$depends" || fail "Depends lacks $fonts: $depends"
+done
+# tagpush itself needs none of the renderer's libraries.
+tagpush_depends=$(dpkg-deb -f "$tagpush_deb" Depends)
+! grep -Eq "zint|png|freetype|zlib" <<<"$tagpush_depends" || fail "tagpush depends on the renderer's libraries: $tagpush_depends"
 
 dpkg-deb -x "$tagpush_deb" "$work/root"
 dpkg-deb -x "$deb" "$work/root"
@@ -68,6 +76,12 @@ grep -Fq '    ^FO50,50^FDtagpush sample label^FS\n' "$work/report" || fail "repo
   >"$work/out.txt" 2>"$work/report" || fail "the network example failed ($?): $(cat "$work/out.txt" "$work/report")"
 grep -Fq "Serial=K4817R000777W" "$work/out.txt" || fail "tagpush printed: $(cat "$work/out.txt")"
 grep -Fq "connection 2: received $size bytes:" "$work/report" || fail "report: $(cat "$work/report")"
+
+# The unpacked simulator draws the sample label, with the fonts of the packages it depends on.
+"$sim" render "$label" -o "$work/sample.png" 2>"$work/report" || fail "render failed: $(cat "$work/report")"
+[ "$(cat "$work/report")" = "$work/sample.png: 812 x 1218 dots at 203 dpi" ] || fail "render said: $(cat "$work/report")"
+[[ $(file -b "$work/sample.png") == "PNG image data, 812 x 1218, 1-bit grayscale, non-interlaced" ]] ||
+  fail "the picture: $(file -b "$work/sample.png")"
 
 # A failing command's status comes through, and a broken scenario is refused (125) naming its line.
 set +e

@@ -17,14 +17,38 @@ namespace {
 
 /// The kinds of block a scenario may hold.
 const BlockType kBlockTypes[] = {
-    {"usb-printer", &usb_printer_block::open, &usb_printer_block::line},
+    {"usb-printer",
+     [](const std::vector<Word>& args, Scenario& scenario) {
+       usb_printer_block::open(args, scenario);
+       scenario.pictures.usb.emplace_back();
+     },
+     &usb_printer_block::line,
+     [](Scenario& scenario) -> PictureSettings& { return scenario.pictures.usb.back(); }},
     {"network-printer",
      [](const std::vector<Word>& args, Scenario& scenario) {
        network_printer_block::open(args, scenario.network_printers);
+       scenario.pictures.network.emplace_back();
      },
      [](const std::vector<Word>& words, Scenario& scenario) {
        network_printer_block::line(words, scenario.network_printers);
-     }},
+     },
+     [](Scenario& scenario) -> PictureSettings& { return scenario.pictures.network.back(); }},
+    // Pictures of every label the printers receive, in the folder on its line.
+    {"pictures",
+     [](const std::vector<Word>& args, Scenario& scenario) {
+       if (args.size() != 1 || args[0].text.empty()) {
+         throw ScenarioError("'pictures' takes the folder the pictures go to");
+       }
+       if (!scenario.pictures.folder.empty()) {
+         throw ScenarioError("a scenario has one 'pictures' block");
+       }
+       scenario.pictures.folder = args[0].text;
+     },
+     [](const std::vector<Word>& words, Scenario&) {
+       throw ScenarioError("'" + words.front().text +
+                           "' is no setting of 'pictures' (dpi, label-width, label-length)");
+     },
+     [](Scenario& scenario) -> PictureSettings& { return scenario.pictures.defaults; }},
 };
 
 /// The kind of block that `word` opens, or null.
@@ -116,7 +140,7 @@ Scenario parse(std::string_view text) {
         current->open({words.begin() + 1, words.end()}, scenario);
       } else if (current == nullptr) {
         throw ScenarioError("a setting outside any block");
-      } else {
+      } else if (!picture_setting(words, current->pictures(scenario))) {
         current->line(words, scenario);
       }
     } catch (const ScenarioError& error) {

@@ -1,5 +1,6 @@
 // tagpush-sim: runs a command under the simulated printers that a scenario file describes, then
-// reports what each printer saw.
+// reports what each printer saw (and, when asked, draws the labels they received); or draws a
+// label file straight away (`tagpush-sim render`).
 
 #include <signal.h>
 
@@ -13,6 +14,8 @@
 
 #include "net_printer.h"
 #include "net_report.h"
+#include "picture_report.h"
+#include "render_command.h"
 #include "report.h"
 #include "runner.h"
 #include "scenario.h"
@@ -25,11 +28,17 @@ constexpr int kCannotRun = 127;
 
 constexpr const char* kUsage =
     "usage: tagpush-sim SCENARIO -- COMMAND [ARGS...]\n"
+    "       tagpush-sim --pictures FOLDER SCENARIO -- COMMAND [ARGS...]\n"
+    "       tagpush-sim render FILE -o OUT.png [--dpi N] [--label-width DOTS]\n"
+    "                   [--label-length DOTS]\n"
     "\n"
     "Attaches the simulated printers that the SCENARIO file describes, runs COMMAND with its\n"
     "output passed through, then reports on standard error what each printer received and\n"
-    "which requests reached it. Exits with the command's status (125: usage or scenario\n"
-    "error, 127: the command could not be started). The scenario format: man tagpush-sim.\n";
+    "which requests reached it. With --pictures (or a 'pictures' block in the scenario), each\n"
+    "label the printers received is drawn to a PNG file in FOLDER. Exits with the command's\n"
+    "status (125: usage or scenario error, 127: the command could not be started).\n"
+    "'render' draws the labels of a ZPL file without a printer. The scenario format and the\n"
+    "pictures' names: man tagpush-sim.\n";
 
 /// Lets an interrupt from the terminal end the command but not the report: the command gets the
 /// signal too (a caught signal goes back to its default in the command).
@@ -46,6 +55,12 @@ using NetworkPrinters = std::vector<std::unique_ptr<sim::NetPrinter>>;
 
 void print_report(const sim::scenario::Scenario& scenario, const sim::RunResult& result,
                   const NetworkPrinters& network) {
+  std::vector<std::vector<sim::NetConnection>> connections;
+  std::vector<std::string> addresses;
+  for (const auto& printer : network) {
+    connections.push_back(printer->connections());
+    addresses.push_back(printer->address());
+  }
   std::string text = "\n--- tagpush-sim: the command exited with status " +
                      std::to_string(result.exit_status) + "\n";
   if (scenario.usb_printers.empty()) text += "no USB printer was attached\n";
@@ -55,9 +70,16 @@ void print_report(const sim::scenario::Scenario& scenario, const sim::RunResult&
   }
   for (size_t i = 0; i < network.size(); ++i) {
     text += sim::report::network_printer(static_cast<int>(i) + 1, scenario.network_printers[i],
-                                         network[i]->address(), network[i]->connections());
+                                         addresses[i], connections[i]);
   }
+  // Written out before the pictures are drawn, which may take a while for many labels.
   std::fputs(text.c_str(), stderr);
+  if (!scenario.pictures.folder.empty()) {
+    std::fputs(sim::pictures::draw_and_report(scenario.pictures, result.printers, addresses,
+                                              connections)
+                   .c_str(),
+               stderr);
+  }
 }
 
 }  // namespace
@@ -72,6 +94,14 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (!args.empty() && args[0] == "render" && !(args.size() > 1 && args[1] == "--")) {
+    return sim::pictures::render_command({args.begin() + 1, args.end()});
+  }
+  std::string pictures_folder;
+  if (args.size() >= 2 && args[0] == "--pictures" && !args[1].empty()) {
+    pictures_folder = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
   if (args.size() < 3 || args[1] != "--") {
     std::fputs(kUsage, stderr);
     return kOwnError;
@@ -79,6 +109,8 @@ int main(int argc, char** argv) {
   sim::scenario::Scenario scenario;
   try {
     scenario = sim::scenario::load(args[0]);
+    // The command line's folder goes before the scenario's.
+    if (!pictures_folder.empty()) scenario.pictures.folder = pictures_folder;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tagpush-sim: %s\n", error.what());
     return kOwnError;

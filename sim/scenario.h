@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net_printer.h"
+#include "picture_settings.h"
 #include "scenario_words.h"
 #include "usb_printer.h"
 
@@ -18,6 +19,9 @@ struct Scenario {
   std::vector<UsbPrinterSpec> usb_printers;
   /// The `network-printer` blocks, in the order written.
   std::vector<NetPrinterSpec> network_printers;
+  /// The pictures of the labels the printers receive (the `pictures` block, and each printer's
+  /// own picture settings).
+  PictureOptions pictures;
 };
 
 /// One kind of block: the keyword that opens it, and what its lines do. Each kind lives in a file
@@ -28,6 +32,9 @@ struct BlockType {
   void (*open)(const std::vector<Word>& args, Scenario& scenario);
   /// Applies one line inside the block (its first word is the setting's keyword).
   void (*line)(const std::vector<Word>& words, Scenario& scenario);
+  /// The picture settings (dpi, label-width, label-length) that a line of the latest block of
+  /// this kind sets.
+  PictureSettings& (*pictures)(Scenario& scenario);
 };
 
 /// Parses a scenario. Throws ScenarioError naming the line ("line 12: ...") on a mistake.
