@@ -119,26 +119,28 @@ std::string stand_in(size_t index) {
   return utf16(stars, index == 3);
 }
 
-// Counts the places where a form, as seen (as_seen), begins in `text` as seen, overlaps and all;
-// a form that another one repeats counts once.
-size_t count_echoes(std::string_view text, const std::vector<std::string>& forms) {
-  const std::string seen = as_seen(text);
+// Counts the places where a form begins in `text`, overlaps and all; a form that another one
+// repeats counts once. As they are (`seen` false), or as a terminal shows both (as_seen).
+size_t count_echoes(std::string_view text, const std::vector<std::string>& forms, bool seen) {
+  const std::string shown = seen ? as_seen(text) : std::string(text);
   std::vector<std::string> keys;
   size_t count = 0;
   for (const std::string& form : forms) {
-    std::string key = as_seen(form);
+    std::string key = seen ? as_seen(form) : form;
     if (key.empty() || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
     keys.push_back(key);
-    for (size_t at = seen.find(key); at != std::string::npos; at = seen.find(key, at + 1)) {
+    for (size_t at = shown.find(key); at != std::string::npos; at = shown.find(key, at + 1)) {
       ++count;
     }
   }
   return count;
 }
 
+// Whether `text` shows a form: its bytes, or the form as a terminal shows both (as_seen).
 bool shows_any(std::string_view text, const std::vector<std::string>& shown_forms) {
   const std::string seen = as_seen(text);
   for (const std::string& form : shown_forms) {
+    if (!form.empty() && tagpush::text::contains(text, form)) return true;
     const std::string key = as_seen(form);
     if (!key.empty() && tagpush::text::contains(seen, key)) return true;
   }
@@ -213,13 +215,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "a connection report never shows the password, in any form it was echoed in");
 
       // Where no form stands, in the bytes or in the report's text, nothing changes.
-      if (count_echoes(reply, forms) == 0 && !shows_any(*connected, shown_forms)) {
+      if (count_echoes(reply, forms, false) == 0 && count_echoes(reply, forms, true) == 0 &&
+          !shows_any(*connected, shown_forms)) {
         require(*hidden == *connected, "a reply without the password is reported unchanged");
       }
 
       // One echo, alone: exactly its bytes give way to a stand-in, its own encoding's or the
       // plain one, and the text around it stays as it was.
-      if (echoed && *echoed < kExactForms && count_echoes(reply, forms) == 1) {
+      const std::vector<std::string> exact(forms.begin(), forms.begin() + kExactForms);
+      if (echoed && *echoed < kExactForms && count_echoes(reply, exact, false) == 1 &&
+          count_echoes(reply, forms, true) == 1) {
         const std::string before = reply.substr(0, echo_at);
         const std::string after = reply.substr(echo_at + forms[*echoed].size());
         bool as_expected = false;
