@@ -116,20 +116,26 @@ TEST(NetworkLimits, TooFewDescriptorsNeverFailAPrintAndNeverWaitInVain) {
   const std::vector<sim::NetPrinterSpec> one(setups.begin(), setups.begin() + 1);
   TempFile file(kLabel);
   // The limit that serves one address, found from below (what tagpush, libusb and the test's
-  // preloads hold at the start differs from system to system).
+  // preloads hold at the start differs from system to system). A run below it fails; one that
+  // failed by chance at or above it (a machine busy enough to hold the printer back past the
+  // quiet period) would put the limit too high, so the one below is tried again.
+  auto serves_one = [&](int descriptors, int attempts) {
+    SCOPED_TRACE("descriptors: " + std::to_string(descriptors));
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+      std::vector<std::unique_ptr<NetPrinter>> printers = fleet(one);
+      sim::RunResult run = run_with_descriptors(descriptors, file.path(), printers);
+      if (run.exit_status == 0) return true;
+      EXPECT_EQ(run.out.find("Sent "), std::string::npos)
+          << "the query succeeded, then the print found no descriptor: " << run.out << run.err;
+      EXPECT_NE(run.signal, SIGKILL) << "the run waited for a descriptor in vain";
+    }
+    return false;
+  };
   int serving = 0;
   for (int descriptors = 4; descriptors <= 64 && serving == 0; ++descriptors) {
-    SCOPED_TRACE("descriptors: " + std::to_string(descriptors));
-    std::vector<std::unique_ptr<NetPrinter>> printers = fleet(one);
-    sim::RunResult run = run_with_descriptors(descriptors, file.path(), printers);
-    if (run.exit_status == 0) {
-      serving = descriptors;
-      break;
-    }
-    EXPECT_EQ(run.out.find("Sent "), std::string::npos)
-        << "the query succeeded, then the print found no descriptor: " << run.out << run.err;
-    EXPECT_NE(run.signal, SIGKILL) << "the run waited for a descriptor in vain";
+    if (serves_one(descriptors, 1)) serving = descriptors;
   }
+  while (serving > 4 && serves_one(serving - 1, kAttempts)) --serving;
   ASSERT_GT(serving, 0) << "no limit up to 64 descriptors served one address";
 
   {
