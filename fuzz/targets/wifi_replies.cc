@@ -2,17 +2,20 @@
 // the bytes that remain keep their order, only whole markers' worth of bytes go, and valid UTF-8
 // stays valid. A connection reply holding "0.0.0.0" gives no report, whatever the password (the
 // outcome is decided on the reply as the printer sent it); a connection report never shows the
-// password in any form a printer may echo it in (its bytes, ISO-8859-1, UTF-16LE, UTF-16BE), and
-// changes nothing where no form of it stands.
+// password in any form a printer may echo it in (its bytes, ISO-8859-1, UTF-16LE, UTF-16BE,
+// UTF-32LE, UTF-32BE, its bytes with NULs between them, upper case), as a terminal shows the
+// report: with NUL bytes left out, in either letter case; and it changes nothing where no form of
+// it stands.
 //
 // The input: a byte that gives the password's length, the password, a byte that may choose a form
-// of the password to put into the reply (low three bits 1 to 4: its bytes, ISO-8859-1, UTF-16LE,
-// UTF-16BE; the rest, modulo the reply's length plus one, where), then the reply. Any byte may
-// stand in either, NUL included.
+// of the password to put into the reply (low four bits 1 to 8: the forms above in that order; the
+// rest, modulo the reply's length plus one, where), then the reply. Any byte may stand in either,
+// NUL included.
 #include "wifi/wifi_replies.h"
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +56,27 @@ std::string utf16(std::u32string_view characters, bool big_endian) {
   return out;
 }
 
+std::string utf32(std::u32string_view characters, bool big_endian) {
+  std::string out;
+  for (char32_t c : characters) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>(c >> (big_endian ? 8 * (3 - i) : 8 * i));
+  }
+  return out;
+}
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The text as a terminal shows it, for comparing: NUL bytes left out, letters A-Z in lower case.
+std::string as_seen(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '\0') out += lower(c);
+  }
+  return out;
+}
+
 // The forms of the password a printer may echo, in the order of the input's choice byte; an empty
 // text where there is none (ISO-8859-1 of a character past U+00FF).
 std::vector<std::string> forms_of(std::string_view password) {
@@ -65,10 +89,30 @@ std::vector<std::string> forms_of(std::string_view password) {
     }
     latin1 += static_cast<char>(c);
   }
-  return {std::string(password), latin1, utf16(characters, false), utf16(characters, true)};
+  std::string spaced, upper;
+  for (char c : password) {
+    spaced += std::string{c, '\0'};
+    upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return {std::string(password),
+          latin1,
+          utf16(characters, false),
+          utf16(characters, true),
+          utf32(characters, false),
+          utf32(characters, true),
+          spaced,
+          upper};
 }
 
-// The stand-in in the encoding of form `index` (of forms_of).
+// The forms that each echo their own encoding's stand-in (the others get the plain one or a spaced
+// one).
+constexpr size_t kExactForms = 4;
+
+// The forms a terminal can show as the password: the others are these with NUL bytes or in
+// another case, which as_seen shows as one of these.
+constexpr size_t kShownForms = 6;
+
+// The stand-in in the encoding of form `index` (of forms_of, below kExactForms).
 std::string stand_in(size_t index) {
   if (index < 2) return std::string(kStars);
   std::u32string stars(kStars.begin(), kStars.end());
@@ -76,24 +120,29 @@ std::string stand_in(size_t index) {
 }
 
 // Counts the places where a form begins in `text`, overlaps and all; a form that another one
-// repeats (an ASCII password's ISO-8859-1 form is its UTF-8 one) counts once.
-size_t count_echoes(std::string_view text, const std::vector<std::string>& forms) {
+// repeats counts once. As they are (`seen` false), or as a terminal shows both (as_seen).
+size_t count_echoes(std::string_view text, const std::vector<std::string>& forms, bool seen) {
+  const std::string shown = seen ? as_seen(text) : std::string(text);
+  std::vector<std::string> keys;
   size_t count = 0;
-  for (size_t i = 0; i < forms.size(); ++i) {
-    const std::string& form = forms[i];
-    if (form.empty() || std::find(forms.begin(), forms.begin() + i, form) != forms.begin() + i) {
-      continue;
-    }
-    for (size_t at = text.find(form); at != std::string_view::npos; at = text.find(form, at + 1)) {
+  for (const std::string& form : forms) {
+    std::string key = seen ? as_seen(form) : form;
+    if (key.empty() || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    keys.push_back(key);
+    for (size_t at = shown.find(key); at != std::string::npos; at = shown.find(key, at + 1)) {
       ++count;
     }
   }
   return count;
 }
 
+// Whether `text` shows a form: its bytes, or the form as a terminal shows both (as_seen).
 bool shows_any(std::string_view text, const std::vector<std::string>& shown_forms) {
+  const std::string seen = as_seen(text);
   for (const std::string& form : shown_forms) {
     if (!form.empty() && tagpush::text::contains(text, form)) return true;
+    const std::string key = as_seen(form);
+    if (!key.empty() && tagpush::text::contains(seen, key)) return true;
   }
   return false;
 }
@@ -113,10 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string reply(input);
   std::optional<size_t> echoed;  // the form put into the reply
   size_t echo_at = 0;
-  if (const size_t pick = choice % 8;
-      pick >= 1 && pick <= 4 && !password.empty() && !forms[pick - 1].empty()) {
+  if (const size_t pick = choice % 16;
+      pick >= 1 && pick <= forms.size() && !password.empty() && !forms[pick - 1].empty()) {
     echoed = pick - 1;
-    echo_at = (choice / 8) % (reply.size() + 1);
+    echo_at = (choice / 16) % (reply.size() + 1);
     reply.insert(echo_at, forms[*echoed]);
   }
 
@@ -150,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // nothing of it. A form that shares a character with its stand-in can be made up of stand-ins
     // and the text beside them, so the property holds for the others.
     std::vector<std::string> shown_forms;
-    for (const std::string& form : forms) {
+    for (const std::string& form : std::span(forms).first(kShownForms)) {
       shown_forms.push_back(form.empty() ? form : tagpush::text::decode_utf8_replacing(form));
     }
     bool forms_hold_a_star = false;
@@ -166,13 +215,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "a connection report never shows the password, in any form it was echoed in");
 
       // Where no form stands, in the bytes or in the report's text, nothing changes.
-      if (count_echoes(reply, forms) == 0 && !shows_any(*connected, shown_forms)) {
+      if (count_echoes(reply, forms, false) == 0 && count_echoes(reply, forms, true) == 0 &&
+          !shows_any(*connected, shown_forms)) {
         require(*hidden == *connected, "a reply without the password is reported unchanged");
       }
 
       // One echo, alone: exactly its bytes give way to a stand-in, its own encoding's or the
       // plain one, and the text around it stays as it was.
-      if (echoed && count_echoes(reply, forms) == 1) {
+      const std::vector<std::string> exact(forms.begin(), forms.begin() + kExactForms);
+      if (echoed && *echoed < kExactForms && count_echoes(reply, exact, false) == 1 &&
+          count_echoes(reply, forms, true) == 1) {
         const std::string before = reply.substr(0, echo_at);
         const std::string after = reply.substr(echo_at + forms[*echoed].size());
         bool as_expected = false;
@@ -180,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The stand-ins of every encoding whose form this is (two can coincide: U+4141 is the
         // same in both byte orders), and the plain one.
         std::vector<std::string> stand_ins = {std::string(kStars)};
-        for (size_t i = 0; i < forms.size(); ++i) {
+        for (size_t i = 0; i < kExactForms; ++i) {
           if (forms[i] == forms[*echoed]) stand_ins.push_back(stand_in(i));
         }
         for (const std::string& standing : stand_ins) {

@@ -49,15 +49,41 @@ FileStamp stamp_of(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_size), platform::modified_time(status)};
 }
 
+// The change time, which a rewrite moves even when it puts the modification time back (touch -r).
+timespec changed_time(const struct stat& status) {
+  return status.st_ctim;
+}
+
 bool same_stamp(const FileStamp& a, const FileStamp& b) {
   return a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
          a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
-FileStamp stamp_of_open(int fd, const std::string& path) {
+struct stat status_of_open(int fd, const std::string& path) {
   struct stat status {};
   if (::fstat(fd, &status) < 0) throw file_error(errno, path);
-  return stamp_of(status);
+  return status;
+}
+
+FileStamp stamp_of_open(int fd, const std::string& path) {
+  return stamp_of(status_of_open(fd, path));
+}
+
+// Whether nothing that a write moves moved between two looks at a file.
+bool unmoved(const struct stat& before, const struct stat& after) {
+  const timespec a = changed_time(before), b = changed_time(after);
+  return same_stamp(stamp_of(before), stamp_of(after)) && a.tv_sec == b.tv_sec &&
+         a.tv_nsec == b.tv_nsec;
+}
+
+// Reads `fd` from its start into `piece` until it ends or the piece holds `most` bytes.
+void read_from_start(int fd, HeldPiece& piece, std::size_t most, const std::string& path) {
+  while (piece.size < most) {
+    std::size_t got =
+        read_at(fd, piece.bytes.get() + piece.size, most - piece.size, piece.size, path);
+    if (got == 0) return;
+    piece.size += got;
+  }
 }
 
 }  // namespace
@@ -112,17 +138,25 @@ Label::Label(std::string path, const HeldInput& held, bool line_feed)
   for (const HeldPiece& piece : held) input_size_ += piece.size;
 }
 
+Label::Label(std::string path, HeldPiece whole, bool line_feed)
+    : path_(std::move(path)), whole_(std::move(whole)), line_feed_(line_feed) {
+  input_size_ = whole_.size;
+}
+
 void Label::send(LabelSink& sink) {
   bool whole = true;
   if (held_ != nullptr) {
     for (const HeldPiece& piece : *held_) sink.write(piece.view());
+  } else if (!streamed()) {
+    // Read whole already: nothing the file goes through now can reach this printer.
+    if (whole_.size > 0) sink.write(whole_.view());
   } else {
     whole = send_file(sink);
   }
   // A file that ended early gets nothing added behind what it held.
   if (whole && line_feed_) sink.write("\n");
   sink.finish();
-  if (held_ == nullptr) {
+  if (streamed()) {
     // Only now, with the send complete: a change found midway would leave the printer holding a
     // label without its end, which can swallow the next one. After the finish, too: until the
     // receiver has every byte, a copy by the kernel may still be reading the file.
@@ -174,7 +208,29 @@ Label LabelSource::open() {
   // of /sys report a page whatever they hold) makes the file one to read once, too.
   char tail[2];
   if (read_at(fd.get(), tail, sizeof tail, stamp.size - 1, path_) != 1) return hold(fd.get());
+  if (stamp.size <= whole_read_limit_) return read_whole(fd.get());
   return Label(path_, std::move(fd), stamp, needs_line_feed(tail[0]));
+}
+
+Label LabelSource::read_whole(int fd) {
+  for (int attempt = 0; attempt < kWholeReadAttempts; ++attempt) {
+    const struct stat before = status_of_open(fd, path_);
+    const auto size = static_cast<std::uint64_t>(before.st_size);
+    // Cut to nothing or grown past the limit since it was opened: being rewritten, most likely.
+    if (size == 0 || size > whole_read_limit_) continue;
+    // One byte more than the size, so that content past it shows.
+    const auto most = static_cast<std::size_t>(size) + 1;
+    HeldPiece whole{std::make_unique_for_overwrite<char[]>(most), 0};
+    read_from_start(fd, whole, most, path_);
+    if (!unmoved(before, status_of_open(fd, path_))) continue;
+    // Unmoved, yet shorter than its size: the file's own fault, told as for a streamed one.
+    // Content past the size is left out, as it would be streamed.
+    if (whole.size < size) throw Error("the file ended before its reported size: '" + path_ + "'");
+    whole.size = static_cast<std::size_t>(size);
+    const bool line_feed = needs_line_feed(whole.view().back());
+    return Label(path_, std::move(whole), line_feed);
+  }
+  throw Error(changed_text(path_));
 }
 
 Label LabelSource::hold(int fd) {

@@ -15,13 +15,23 @@
 
 // The label file of a run, as each printer gets it: what reading the input to its end gives,
 // then a line feed when that does not end in one. A regular file whose size tells its length is
-// read from the disk for each printer and never held whole; any other input (a pipe, a FIFO, a
-// terminal, a character device, a regular file that reports size 0 or a size its content does
-// not match, as under /proc and /sys) is read once, at its first use, and held for the run.
+// read from the disk for each printer: up to kWholeReadLimit read whole when the printer's label
+// is opened and sent from memory, larger streamed and never held whole; any other input (a pipe,
+// a FIFO, a terminal, a character device, a regular file that reports size 0 or a size its
+// content does not match, as under /proc and /sys) is read once, at its first use, and held for
+// the run.
 namespace tagpush {
 
 /// The most input that is held in memory (256 MiB); larger input fails the run.
 inline constexpr std::uint64_t kHeldInputLimit = std::uint64_t{256} << 20;
+
+/// The largest regular file that is read whole for each printer (8 MiB: far above a label with
+/// logos), so that a change while it goes out cannot mix or cut what the printer gets.
+inline constexpr std::uint64_t kWholeReadLimit = std::uint64_t{8} << 20;
+
+/// How many times a whole read is made when the file moved while it was read, before the label
+/// fails as changed.
+inline constexpr int kWholeReadAttempts = 3;
 
 /// Whether a line feed goes after an input whose last byte is `last` (none: an empty input).
 bool needs_line_feed(std::optional<char> last);
@@ -70,19 +80,25 @@ class Label {
   Label(std::string path, UniqueFd fd, const FileStamp& stamp, bool line_feed);
   /// Gives out the held input, which must outlive the label.
   Label(std::string path, const HeldInput& held, bool line_feed);
+  /// Gives out a file's content, read whole for this label alone.
+  Label(std::string path, HeldPiece whole, bool line_feed);
 
   /// The number of bytes sent: the input's size plus the appended line feed.
   std::uint64_t count() const { return input_size_ + (line_feed_ ? 1 : 0); }
-  /// Whether the input is held (read once for the run) rather than streamed from the disk.
+  /// Whether the input is held (read once for the run) rather than read from the disk for this
+  /// label.
   bool held() const { return held_ != nullptr; }
+  /// Whether the bytes are streamed from the disk as they are sent (a file past the whole-read
+  /// limit).
+  bool streamed() const { return fd_.get() >= 0; }
 
   /// Sends the payload into `sink` (the input, then the line feed if one is due) and has it
   /// finish. A streamed file must then still be the file that was opened (size and
   /// modification time): one that changed meanwhile fails, so that a label made of two
   /// versions is never reported as sent. The check comes once the send is complete and never
-  /// stops it midway: the printer gets the whole label, its line feed included, before the
-  /// print fails. Throws Error naming the path when the file cannot be read or changed;
-  /// whatever the sink throws passes through.
+  /// stops it midway: the printer gets all the file gave, its line feed included when the file
+  /// did not end early, before the print fails. Throws Error naming the path when the file
+  /// cannot be read or changed; whatever the sink throws passes through.
   void send(LabelSink& sink);
 
  private:
@@ -93,6 +109,7 @@ class Label {
   std::string path_;
   UniqueFd fd_;
   const HeldInput* held_ = nullptr;
+  HeldPiece whole_;
   FileStamp opened_;
   std::uint64_t input_size_ = 0;
   bool line_feed_ = false;
@@ -102,11 +119,16 @@ class Label {
 /// asks for it, so failures come in the same place as before a printer gets its bytes.
 class LabelSource {
  public:
-  explicit LabelSource(std::string path) : path_(std::move(path)) {}
+  /// Reads a regular file up to `whole_read_limit` bytes whole for each label.
+  explicit LabelSource(std::string path, std::uint64_t whole_read_limit = kWholeReadLimit)
+      : path_(std::move(path)), whole_read_limit_(whole_read_limit) {}
 
-  /// The label for the next printer: a regular file opened anew, or the held input, read at the
-  /// first call. A failure to read held input is remembered and thrown again at every call, so
-  /// each printer reports it as its own. Throws Error.
+  /// The label for the next printer: a regular file opened anew (read whole now when within the
+  /// limit: the file's size and its modification and change times must be the same before and
+  /// after the read, which is made again, kWholeReadAttempts times at most, while they are not;
+  /// then it fails with changed_text), or the held input, read at the first call. A failure to
+  /// read held input is remembered and thrown again at every call, so each printer reports it as
+  /// its own. Throws Error.
   Label open();
 
   /// The path as the user gave it.
@@ -115,8 +137,11 @@ class LabelSource {
  private:
   /// Reads `fd` to its end and holds it for the run; remembers a failure.
   Label hold(int fd);
+  /// Reads the regular file `fd` whole, as open() tells.
+  Label read_whole(int fd);
 
   std::string path_;
+  std::uint64_t whole_read_limit_;
   std::optional<HeldInput> held_;
   std::optional<std::string> held_failure_;
 };
@@ -124,7 +149,8 @@ class LabelSource {
 /// The failure text for input past the held limit.
 std::string too_large_text(const std::string& path);
 
-/// The failure text for a streamed file that changed between its opening and the end of a send.
+/// The failure text for a file that changed while it was read whole, or, streamed, between its
+/// opening and the end of a send.
 std::string changed_text(const std::string& path);
 
 /// Reads all of `fd` into pieces; fails past `limit` bytes with too_large_text. Throws Error.

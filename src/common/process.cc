@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <utility>
 
 #include "common/cloexec_pipe.h"
@@ -67,12 +69,19 @@ class RunningProgram {
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
 
-  /// Waits until the output pipe can be read.
-  void wait_for_output() {
-    for (;;) {
-      stop_if_asked();
-      if (stop_.wait(output_.get())) return;
-    }
+  /// Waits until the output pipe can be read, a signal comes (the program's end among them) or
+  /// `timeout` (none when null) has passed; tells whether the pipe can be read.
+  bool wait_for_output(const timespec* timeout) {
+    stop_if_asked();
+    return stop_.wait(output_.get(), timeout);
+  }
+
+  /// Whether the program has ended. It is left unreaped (finish() reaps it), so that its process
+  /// id, and its group's, cannot be used again while end() may still signal them.
+  bool has_ended() const {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid_;
   }
 
   int output() const { return output_.get(); }
@@ -121,12 +130,47 @@ class RunningProgram {
   StopSignals& stop_;
 };
 
-// Reads a program's output to its end; throws past kLargestOutput or on a failed read.
+timespec now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}
+
+// `later` less `earlier`, never below zero.
+timespec remaining(const timespec& later, const timespec& earlier) {
+  timespec left{later.tv_sec - earlier.tv_sec, later.tv_nsec - earlier.tv_nsec};
+  if (left.tv_nsec < 0) {
+    --left.tv_sec;
+    left.tv_nsec += 1'000'000'000;
+  }
+  if (left.tv_sec < 0) return {};
+  return left;
+}
+
+// Reads a program's output to its end, or until the grace after the program's own end has passed;
+// throws past kLargestOutput or on a failed read.
 std::string read_to_end(RunningProgram& program, std::string_view name) {
   std::string output;
   char buffer[1 << 14];
+  std::optional<timespec> grace_end;
   for (;;) {
-    program.wait_for_output();
+    std::optional<timespec> left;
+    if (!grace_end && program.has_ended()) {
+      grace_end = now();
+      grace_end->tv_sec += kOutputGraceMilliseconds / 1000;
+      grace_end->tv_nsec += (kOutputGraceMilliseconds % 1000) * 1'000'000L;
+      if (grace_end->tv_nsec >= 1'000'000'000) {
+        ++grace_end->tv_sec;
+        grace_end->tv_nsec -= 1'000'000'000;
+      }
+    }
+    if (grace_end) left = remaining(*grace_end, now());
+    if (!program.wait_for_output(left ? &*left : nullptr)) {
+      // Past the grace, what is in the pipe is still taken (a busy machine may have held this
+      // program back), but nothing more is waited for.
+      if (left && left->tv_sec == 0 && left->tv_nsec == 0) return output;
+      continue;
+    }
     ssize_t n = ::read(program.output(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;

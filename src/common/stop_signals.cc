@@ -88,7 +88,7 @@ void StopSignals::restore() {
   ::pthread_sigmask(SIG_SETMASK, &original_mask_, nullptr);
 }
 
-bool StopSignals::wait(int fd) {
+bool StopSignals::wait(int fd, const timespec* timeout) {
   if (fd >= FD_SETSIZE) throw Error("Cannot wait for a program: descriptor out of range");
   fd_set readable;
   FD_ZERO(&readable);
@@ -96,7 +96,7 @@ bool StopSignals::wait(int fd) {
   // The signals come through only here, inside the wait, so none can come just before it and
   // leave it waiting for what has happened already.
   int ready =
-      ::pselect(fd + 1, fd >= 0 ? &readable : nullptr, nullptr, nullptr, nullptr, &waiting_mask_);
+      ::pselect(fd + 1, fd >= 0 ? &readable : nullptr, nullptr, nullptr, timeout, &waiting_mask_);
   if (ready < 0) {
     if (errno == EINTR) return false;
     throw Error("Cannot wait for a program: " + system_text(errno));

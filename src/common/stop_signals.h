@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <ctime>
 #include <iterator>
 
 // The signals that ask this program to stop, held off while it waits for a program that it
@@ -26,9 +27,9 @@ class StopSignals {
   /// The signal mask in force before, which a started program gets back.
   const sigset_t& original_mask() const { return original_mask_; }
 
-  /// Waits until `fd` (none when -1) can be read or one of the signals arrives; tells whether
-  /// `fd` can be read. Throws Error when the wait fails.
-  bool wait(int fd);
+  /// Waits until `fd` (none when -1) can be read, one of the signals arrives or `timeout` (none
+  /// when null) has passed; tells whether `fd` can be read. Throws Error when the wait fails.
+  bool wait(int fd, const timespec* timeout = nullptr);
 
   /// The stop signal received so far, 0 for none.
   int received() const;

@@ -28,6 +28,7 @@ void Exchange::begin_connect() {
     const bool no_descriptor = failure.number() == EMFILE || failure.number() == ENFILE;
     if (no_descriptor && now < awaiting_end_) {
       stage_ = Stage::kAwaitingDescriptor;
+      awaiting_failure_ = failure.what();
       connect_due_ = now + kDescriptorRetry;
       return;
     }
@@ -115,6 +116,10 @@ void Exchange::begin_reading() {
   socket_->send_all(line_, timeout_);
   read_.emplace(kExchangeDeadline, start_, quiet_);
   stage_ = Stage::kReading;
+}
+
+void Exchange::stop_awaiting_descriptor() {
+  if (stage_ == Stage::kAwaitingDescriptor) fail(awaiting_failure_);
 }
 
 void Exchange::fail(std::string text) {

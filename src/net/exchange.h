@@ -63,6 +63,13 @@ class Exchange {
   /// which this exchange may not read does not count against its deadline.
   void allow(size_t most);
 
+  /// Whether it waits for a descriptor: none was free when it came to connect.
+  bool awaiting_descriptor() const { return stage_ == Stage::kAwaitingDescriptor; }
+  /// Whether it holds a connection, which it closes when it ends.
+  bool holds_connection() const { return socket_.has_value(); }
+  /// Ends the wait for a descriptor with the failure that began it ("Too many open files"):
+  /// for when nothing of this process's own will close one.
+  void stop_awaiting_descriptor();
   /// The bytes of the answer that it holds while it reads.
   size_t held() { return read_ ? read_->bytes().size() : 0; }
 
@@ -94,6 +101,7 @@ class Exchange {
   std::optional<AnswerRead> read_;
   std::optional<std::string> answer_;
   std::string failure_;
+  std::string awaiting_failure_;  // why it waits for a descriptor
 };
 
 /// Waits until one of the exchanges not yet done can move on (its descriptor is ready or it is

@@ -35,6 +35,25 @@ void share_reading(const std::vector<std::unique_ptr<Running>>& running) {
   }
 }
 
+// A query that found no descriptor free waits only for one that this process will close: an
+// exchange's connection, the print under way, or a lookup's files. With none of them, waiting
+// would only delay the failure (by up to the exchange's deadline, at every address), so each
+// query that waits tries once more and then fails, with the reason; the first that finds one
+// holds a connection, which frees one for the rest when it ends.
+void end_hopeless_waits(const std::vector<std::unique_ptr<Running>>& running, bool others_open) {
+  if (others_open) return;
+  for (const auto& one : running) {
+    if (one->job.exchange().holds_connection()) return;
+  }
+  for (const auto& one : running) {
+    Exchange& exchange = one->job.exchange();
+    if (!exchange.awaiting_descriptor()) continue;
+    exchange.step();
+    if (exchange.holds_connection()) return;
+    exchange.stop_awaiting_descriptor();
+  }
+}
+
 }  // namespace
 
 IdentifyAhead::IdentifyAhead(const std::vector<std::string>& ips, size_t ahead)
@@ -92,10 +111,13 @@ void IdentifyAhead::run() {
     std::vector<Exchange*> exchanges;
     for (;;) {
       size_t settled;
+      bool printing;
       {
         std::lock_guard lock(mutex_);
         if (stop_) return;
         settled = settled_;
+        // An outcome handed over and not yet done with: its print may hold descriptors.
+        printing = handed_ > settled_;
       }
       // Names are looked up only as their addresses come within reach, so the first print never
       // waits for a later name.
@@ -140,6 +162,7 @@ void IdentifyAhead::run() {
       exchanges.clear();
       for (const auto& one : running) exchanges.push_back(&one->job.exchange());
       if (step_when_ready(exchanges, wake_->read_end())) wake_->drain();
+      end_hopeless_waits(running, printing || lookups_.done() < end);
       std::erase_if(running, [this](const std::unique_ptr<Running>& one) {
         if (!one->job.advance()) return false;
         publish(one->index, std::move(one->job.outcome()));

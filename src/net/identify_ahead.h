@@ -61,7 +61,7 @@ class IdentifyAhead {
   // A byte here wakes the thread's poll: a lookup has ended, more may start, or it must stop.
   std::shared_ptr<const WakePipe> wake_;
   LookupAhead lookups_;
-  size_t handed_ = 0;  // the outcomes handed over (the caller's thread only)
+  size_t handed_ = 0;  // the outcomes handed over (written by the caller's thread only)
 
   std::mutex mutex_;
   std::condition_variable identified_;

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "printer/commands.h"
+#include "wifi/loose_echo.h"
 
 namespace tagpush::wifi {
 namespace {
@@ -29,18 +30,25 @@ std::optional<std::string> connection_report(std::string_view reply_bytes,
   // would show as "abcd").
   const std::vector<EchoForm> forms = echo_forms(password);
   const std::vector<EchoForm> decoded = decoded_forms(forms);
-  std::string shown = shown_text(hide_echoes(reply_bytes, forms));
+  // Then wherever it stands once NUL bytes are left out and letter case is ignored (UTF-32, NULs
+  // between the characters, an upper-cased echo), which a terminal shows as the password too.
+  const std::vector<std::string> keys = loose_keys(password, false);
+  const std::vector<std::string> decoded_keys = loose_keys(password, true);
+  auto hidden_text = [&](const std::vector<EchoForm>& with) {
+    return shown_text(hide_loose_echoes(hide_echoes(reply_bytes, with), keys));
+  };
+  std::string shown = hidden_text(forms);
   // A UTF-16 stand-in's NUL bytes can join, once decoded, with the text beside it (a byte that
   // the decoder turns into U+FFFD, say) into a form again; the stand-in would then be hidden
   // itself. Where the decoded text holds more echoes than it does with plain stand-ins, every
   // echo gets the plain one.
-  if (std::string plain = shown_text(hide_echoes(reply_bytes, with_plain_stand_ins(forms)));
+  if (std::string plain = hidden_text(with_plain_stand_ins(forms));
       count_echoes(shown, decoded) > count_echoes(plain, decoded)) {
     shown = std::move(plain);
   }
   // A removal can also join two pieces into the password ("S3cr+OK=et"). The text is valid UTF-8
   // by now, so the forms are looked for as the decoder gives them.
-  return "Connected to " + hide_echoes(shown, decoded);
+  return "Connected to " + hide_loose_echoes(hide_echoes(shown, decoded), decoded_keys);
 }
 
 std::string scan_report(std::string_view reply) {

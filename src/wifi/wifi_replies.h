@@ -14,7 +14,9 @@ namespace tagpush::wifi {
 /// the reply as text (text::reply_text) without its "WIRESET" echo and then without "+OK=",
 /// nothing trimmed after. The outcome is decided on the reply as sent; only the text shown has
 /// every echo of `password` (when not empty), in each of its forms (echo_forms), replaced by
-/// kHiddenPassword in the echo's encoding: in the bytes as they came, and again in the text.
+/// kHiddenPassword in the echo's encoding, and then each echo found with NUL bytes left out and
+/// letters A-Z in either case (hide_loose_echoes): in the bytes as they came, and again in the
+/// text.
 std::optional<std::string> connection_report(std::string_view reply_bytes,
                                              std::string_view password);
 

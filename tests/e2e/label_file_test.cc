@@ -1,8 +1,9 @@
 // The label file through the built program: what is sent and counted is what reading the file
-// to its end gives (files of /proc and /sys included); a file whose bytes change while it is
-// sent is never reported as sent, yet the printer still gets the whole label first, while one
-// replaced by a rename, or given a new mode or name, goes out as it was opened; and a closed
-// standard input is not read as an empty label.
+// to its end gives (files of /proc and /sys included); a label up to the whole-read limit reaches
+// each printer as one whole version whatever happens to the file while it goes out; a larger one
+// whose bytes change while it is sent is never reported as sent, while one replaced by a rename,
+// or given a new mode or name, goes out as it was opened; and a closed standard input is not read
+// as an empty label.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,11 +168,65 @@ const std::vector<Change>& changes() {
   return all;
 }
 
-TEST(LabelFile, FileChangedWhileItGoesToTheNetworkFailsOnlyWhenItsBytesChanged) {
-  // 4 MiB into a printer with a small window: it takes 64 KiB, then the file changes, then it
-  // takes the rest. Only a change of the bytes read through the open file fails the print, and
-  // that one only after the printer got the whole label; the next address is served otherwise.
+// The changes, and one that a check of the size and modification time cannot see: a rewrite in
+// place whose modification time is put back, as touch -r does.
+std::vector<Change> changes_and_restored_time() {
+  std::vector<Change> all = changes();
+  all.push_back({"written over in place, its modification time put back (touch -r)",
+                 [](const TempFile& file, const std::string& renewed) {
+                   struct stat before {};
+                   ::stat(file.path().c_str(), &before);
+                   write_file(file.path(), renewed, 0);
+                   const timespec times[2] = {before.st_atim, before.st_mtim};
+                   if (::utimensat(AT_FDCWD, file.path().c_str(), times, 0) != 0) {
+                     ADD_FAILURE() << "utimensat";
+                   }
+                 },
+                 true, false, true});
+  return all;
+}
+
+// The size up to which a label is read whole for each printer.
+constexpr std::size_t kWholeReadLimit = std::size_t{8} << 20;
+
+TEST(LabelFile, LabelReadWholeReachesEachNetworkPrinterAsOneWholeVersion) {
+  // 4 MiB into a printer with a small window: it takes 64 KiB, then the file changes (cut,
+  // rewritten, its time put back, renamed over), then it takes the rest. The label was read whole
+  // before it went out: the printer gets that version, whole, and the print succeeds; the next
+  // address reads the file anew.
   const std::string label = versioned_label(std::size_t{4} << 20, 'A');
+  const std::string renewed = versioned_label(label.size(), 'N');
+  TempFile file(label);
+  for (const Change& change : changes_and_restored_time()) {
+    SCOPED_TRACE(change.name);
+    const sim::NetStep take_some{sim::NetStep::Kind::kTake, "", 0, 64 << 10};
+    const sim::NetStep apply{sim::NetStep::Kind::kCall, "", 0, 0,
+                             [&] { change.apply(file, renewed); }};
+    NetFleetRun net =
+        run_with_steady_printers({{.serial = sim::answer_and_close("SERIAL = 4817R1W\r\n"),
+                                   .print = sim::NetAnswer{{take_some, apply}, false},
+                                   .receive_buffer = 64 << 10},
+                                  {.serial = sim::answer_and_close("SERIAL = 4817R2W\r\n")}},
+                                 {TAGPUSH_BINARY, "-f", file.path(), "--ip", "{ip1}", "{ip2}"},
+                                 [&] { lay_out(file, label); });
+    ASSERT_EQ(net.connections[0].size(), 2u);
+    const std::string next = change.renews ? renewed : label;
+    EXPECT_EQ(net.run.out, sent(label.size() + 1, "4817R", "4817R1W") +
+                               sent(next.size() + 1, "4817R", "4817R2W"));
+    EXPECT_EQ(net.run.err, "");
+    EXPECT_EQ(net.run.exit_status, 0);
+    EXPECT_TRUE(net.connections[0][1].received == label + "\n")
+        << "the first printer did not get the version read, whole";
+    EXPECT_TRUE(net.connections[1].size() == 2 && net.connections[1][1].received == next + "\n")
+        << "the next address";
+  }
+}
+
+TEST(LabelFile, StreamedFileChangedWhileItGoesToTheNetworkFailsOnlyWhenItsBytesChanged) {
+  // Past the whole-read limit, into a printer with a small window: it takes 64 KiB, then the file
+  // changes, then it takes the rest. Only a change of the bytes read through the open file fails
+  // the print, and that one only after the send; the next address is served otherwise.
+  const std::string label = versioned_label(kWholeReadLimit + 1000, 'A');
   const std::string renewed = versioned_label(label.size(), 'N');
   TempFile file(label);
   for (const Change& change : changes()) {
@@ -225,12 +280,12 @@ TEST(LabelFile, FileChangedWhileItGoesToTheNetworkFailsOnlyWhenItsBytesChanged) 
   }
 }
 
-TEST(LabelFile, FileChangedWhileItGoesToUsbFailsOnlyWhenItsBytesChangedAndAfterTheWholeLabel) {
+TEST(LabelFile, LabelReadWholeReachesEachUsbPrinterAsOneWholeVersion) {
   // The first printer takes 64 KiB, then the file changes; the second printer opens it anew.
   const std::string label = versioned_label(200000, 'A');
   const std::string renewed = versioned_label(label.size(), 'N');
   TempFile file(label);
-  for (const Change& change : changes()) {
+  for (const Change& change : changes_and_restored_time()) {
     SCOPED_TRACE(change.name);
     lay_out(file, label);
     sim::UsbPrinterSpec first = printer("K1", "One");
@@ -243,20 +298,10 @@ TEST(LabelFile, FileChangedWhileItGoesToUsbFailsOnlyWhenItsBytesChangedAndAfterT
     EXPECT_EQ(run.err, "");
     ASSERT_EQ(run.printers.size(), 2u);
     const std::string& got = run.printers[0].received;
-    if (change.fails) {
-      EXPECT_EQ(run.out,
-                "Failed to send to One: " + changed_text(file.path()) + "\n" + second_line);
-      EXPECT_EQ(run.exit_status, 1);
-      // The change was found after the last piece, not before it: the printer holds the whole
-      // label, with its end and its line feed, and no half label waits for the next job.
-      EXPECT_EQ(got.size(), label.size() + 1);
-      EXPECT_EQ(got.back(), '\n');
-      EXPECT_EQ(got.substr(0, 64 << 10), label.substr(0, 64 << 10));
-    } else {
-      EXPECT_EQ(run.out, sent(label.size() + 1, "One", "K1") + second_line);
-      EXPECT_EQ(run.exit_status, 0);
-      EXPECT_TRUE(got == label + "\n") << "the label that was opened did not arrive whole";
-    }
+    // Read whole before it went out: the version that was read, whole, and no failure.
+    EXPECT_EQ(run.out, sent(label.size() + 1, "One", "K1") + second_line);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(got == label + "\n") << "the first printer did not get the version read, whole";
     EXPECT_TRUE(run.printers[1].received == next + "\n") << "the second printer";
   }
 }

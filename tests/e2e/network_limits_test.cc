@@ -1,7 +1,9 @@
 // Many network addresses within the means of one printer: the descriptors the process may open,
 // and the memory that the printers' answers take.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +54,11 @@ sim::RunResult run_with_descriptors(int descriptors, const std::string& file,
   for (const std::string& word : tagpush_command()) argv.push_back(word);
   argv.insert(argv.end(), {"-f", file, "--ip"});
   for (const auto& printer : printers) argv.push_back(printer->address());
-  return sim::run({}, argv);
+  sim::RunOptions options;
+  // A guard against a hang: a run that waited for descriptors at every address would take
+  // 10 s for each of them.
+  options.time_limit = std::chrono::seconds(100);
+  return sim::run({}, argv, {}, options);
 }
 
 TEST(NetworkLimits, AFleetLivesWithinTheDescriptorsItIsGiven) {
@@ -92,6 +98,69 @@ TEST(NetworkLimits, AFleetLivesWithinTheDescriptorsItIsGiven) {
           return true;
         },
         kAttempts);
+  }
+}
+
+// With the fewest descriptors that serve one address, many are served; with one fewer, none of
+// them can be asked, and each fails at once with the reason instead of waiting for a descriptor
+// that nothing of tagpush's own would close. A print never needs a descriptor more than its
+// query did: at no limit does a query succeed and its print fail.
+TEST(NetworkLimits, TooFewDescriptorsNeverFailAPrintAndNeverWaitInVain) {
+  constexpr int kPrinters = 40;
+  std::vector<sim::NetPrinterSpec> setups;
+  std::string served;
+  for (int i = 0; i < kPrinters; ++i) {
+    const std::string serial = std::to_string(i) + "W";
+    setups.push_back({.serial = sim::answer_and_close("SERIAL = " + serial + "\r\n")});
+    served += sent(kLabel.size(), "Unknown", serial);
+  }
+  const std::vector<sim::NetPrinterSpec> one(setups.begin(), setups.begin() + 1);
+  TempFile file(kLabel);
+  // The limit that serves one address, found from below (what tagpush, libusb and the test's
+  // preloads hold at the start differs from system to system). A run below it fails; one that
+  // failed by chance at or above it (a machine busy enough to hold the printer back past the
+  // quiet period) would put the limit too high, so the one below is tried again.
+  auto serves_one = [&](int descriptors, int attempts) {
+    SCOPED_TRACE("descriptors: " + std::to_string(descriptors));
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+      std::vector<std::unique_ptr<NetPrinter>> printers = fleet(one);
+      sim::RunResult run = run_with_descriptors(descriptors, file.path(), printers);
+      if (run.exit_status == 0) return true;
+      EXPECT_EQ(run.out.find("Sent "), std::string::npos)
+          << "the query succeeded, then the print found no descriptor: " << run.out << run.err;
+      EXPECT_NE(run.signal, SIGKILL) << "the run waited for a descriptor in vain";
+    }
+    return false;
+  };
+  int serving = 0;
+  for (int descriptors = 4; descriptors <= 64 && serving == 0; ++descriptors) {
+    if (serves_one(descriptors, 1)) serving = descriptors;
+  }
+  while (serving > 4 && serves_one(serving - 1, kAttempts)) --serving;
+  ASSERT_GT(serving, 0) << "no limit up to 64 descriptors served one address";
+
+  {
+    SCOPED_TRACE("one descriptor fewer: " + std::to_string(serving - 1));
+    std::vector<std::unique_ptr<NetPrinter>> printers = fleet(setups);
+    sim::RunResult run = run_with_descriptors(serving - 1, file.path(), printers);
+    std::string refused;
+    for (int i = 0; i < kPrinters; ++i) refused += failed(EMFILE) + kNotReached;
+    EXPECT_EQ(run.out, refused);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
+  }
+  {
+    SCOPED_TRACE("the fewest that serve one: " + std::to_string(serving));
+    std::vector<std::unique_ptr<NetPrinter>> printers;
+    sim::RunResult run;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      printers = fleet(setups);
+      run = run_with_descriptors(serving, file.path(), printers);
+      if (steady(printers)) break;
+    }
+    EXPECT_EQ(run.out, served);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 0);
   }
 }
 

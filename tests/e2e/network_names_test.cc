@@ -49,13 +49,20 @@ class Scratch {
   }
 
   /// Runs the built program with `-f label --ip` and `addresses`, with the resolver's answers
-  /// `names` (one "NAME ANSWER [await=PATH]" line each, in the order of the lookups).
-  sim::RunResult run(const std::vector<std::string>& addresses, const std::string& names) const {
+  /// `names` (one "NAME ANSWER [await=PATH|hold=N]" line each, in the order of the lookups), and
+  /// its limit of open descriptors set to `descriptors` when that is not 0.
+  sim::RunResult run(const std::vector<std::string>& addresses, const std::string& names,
+                     int descriptors = 0) const {
     write("names", names);
     // What an earlier attempt left.
     std::filesystem::remove(path("names.log"));
     std::filesystem::remove(path("released"));
-    std::vector<std::string> argv{TAGPUSH_BINARY, "-f", path("label.zpl"), "--ip"};
+    std::vector<std::string> argv;
+    if (descriptors > 0) {
+      argv = {"/bin/sh", "-c", "ulimit -n " + std::to_string(descriptors) + " && exec \"$@\"",
+              "sh"};
+    }
+    argv.insert(argv.end(), {TAGPUSH_BINARY, "-f", path("label.zpl"), "--ip"});
     argv.insert(argv.end(), addresses.begin(), addresses.end());
     return sim::run(
         {}, argv,
@@ -187,6 +194,40 @@ TEST(NetworkNames, ANameThatDoesNotResolveKeepsItsPlace) {
     EXPECT_EQ(scratch.lookups(), "gone.test none\n");
     return true;
   });
+}
+
+TEST(NetworkNames, AQueryWaitsForADescriptorThatAnotherQueryWillClose) {
+  // The first name's lookup leaves two descriptors free for the rest of the run, so the six
+  // addresses after it are asked (serial number, then configuration dump) two connections at a
+  // time: each query that finds no descriptor free waits until another one has closed its
+  // connection, and every printer is asked and answers.
+  constexpr int kPrinters = 6;
+  Scratch scratch;
+  sim::RunResult run;
+  std::vector<std::unique_ptr<NetPrinter>> printers;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    printers.clear();
+    std::vector<std::string> addresses{"holding.test"};
+    for (int i = 0; i < kPrinters; ++i) {
+      printers.push_back(std::make_unique<NetPrinter>(
+          sim::NetPrinterSpec{.serial = sim::answer_and_close("SERIAL = X\r\n"),
+                              .config = sim::answer_and_close("no maker named here\r\n")}));
+      addresses.push_back(printers.back()->address());
+    }
+    run = scratch.run(addresses, "holding.test none hold=2\n", 64);
+    bool steady = true;
+    for (const auto& printer : printers) steady &= answered_steadily(printer->connections());
+    if (steady) break;
+  }
+  std::string expected = "Failed to connect: " + std::string(::gai_strerror(EAI_NONAME)) +
+                         "\nCould not connect to IP\n";
+  for (int i = 0; i < kPrinters; ++i) expected += kTurnedAway;
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_status, 1);
+  for (int i = 0; i < kPrinters; ++i) {
+    EXPECT_EQ(printers[i]->connections().size(), 2u) << "printer " << i;
+  }
 }
 
 }  // namespace

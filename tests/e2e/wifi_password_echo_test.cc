@@ -2,6 +2,7 @@
 // its reply is hidden before the reply is printed.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,54 @@ TEST(WifiPasswordEcho, ConnectHidesThePasswordInEachEncodingOfTheEcho) {
     }
     EXPECT_NE(seen.find(echo_head + stars + "\""), std::string::npos) << seen;
     EXPECT_EQ(result.printers[0].received, script_for("HomeNet", password));
+  }
+}
+
+// Each byte of `text` followed by `gap` NUL bytes: UTF-32LE of ISO-8859-1 text for 3.
+std::string spaced(const std::string& text, size_t gap) {
+  std::string out;
+  for (char c : text) out += c + std::string(gap, '\0');
+  return out;
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Forms that no list of encodings holds, which a terminal shows as the password all the same: the
+// echo is found with NUL bytes left out and letter case ignored, and the outcome is still the
+// printer's own.
+TEST(WifiPasswordEcho, ConnectHidesAnEchoWithNulsOrInAnotherCase) {
+  const std::string umlaut = "p\xc3\xa4sswort-geheim1";  // pässwort-geheim1
+  const std::string ascii = "S3cretPass!";
+  const std::string echo_head = "WIFI CONNECTION \"HomeNet\", \"";
+  struct Case {
+    const char* what;
+    std::string password;
+    std::string echo;
+  };
+  const Case cases[] = {
+      {"UTF-32LE", umlaut, spaced(echo_head + "p\xe4sswort-geheim1\"", 3)},
+      {"NUL bytes between the bytes of UTF-8", umlaut, echo_head + spaced(umlaut, 1) + "\""},
+      {"upper case", ascii, echo_head + "S3CRETPASS!\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tools::ToolDir tools;
+    sim::RunResult result =
+        run_tagpush({wifi_printer("WIFI CONNECTION", c.echo + "\r\n+OK=10.0.0.9")},
+                    {"-wifi", "connect", "HomeNet", c.password}, tools);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const std::string seen = lowered(as_seen(result.out));
+    for (const std::string& shown_password :
+         {c.password, std::string("p\xef\xbf\xbdsswort-geheim1")}) {
+      EXPECT_EQ(seen.find(lowered(shown_password)), std::string::npos)
+          << "a terminal shows: " << seen;
+    }
+    EXPECT_NE(seen.find(lowered(echo_head) + "********\""), std::string::npos) << seen;
+    EXPECT_NE(seen.find("10.0.0.9"), std::string::npos) << seen;
+    EXPECT_EQ(result.printers[0].received, script_for("HomeNet", c.password));
   }
 }
 

@@ -2,16 +2,19 @@
 // names that end in ".test" (a top-level name reserved for testing, which no real resolver
 // knows) from a file that the test writes, and passes every other name to the real resolver.
 //
-// TAGPUSH_TEST_NAMES names the file. Each line is "NAME ANSWER [await=PATH]": the first lookup
-// of NAME takes its first line, the second its second, and so on; past its last line the last
-// one holds. ANSWER is a dotted IPv4 address, or "none" for a name that does not resolve. With
+// TAGPUSH_TEST_NAMES names the file. Each line is "NAME ANSWER [await=PATH|hold=N]": the first
+// lookup of NAME takes its first line, the second its second, and so on; past its last line the
+// last one holds. ANSWER is a dotted IPv4 address, or "none" for a name that does not resolve. With
 // await=PATH the lookup waits until PATH exists (a resolver that is slow until the test says
-// otherwise), for up to kAwaitLimit. Each lookup served adds the line "NAME ANSWER" to the file
-// named as the answers with ".log" appended, followed by " released" or " timed out" when it
-// waited. It uses the C library alone, so that it suits any program, whatever C++ runtime that
+// otherwise), for up to kAwaitLimit. With hold=N the lookup leaves only N descriptors free in the
+// program, holding the others open for the rest of its life (a resolver that keeps its files,
+// or another part of the program that took them). Each lookup served adds the line "NAME ANSWER" to
+// the file named as the answers with ".log" appended, followed by " released" or " timed out" when
+// it waited. It uses the C library alone, so that it suits any program, whatever C++ runtime that
 // program carries.
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -29,10 +32,12 @@ constexpr int kAwaitLimitMs = 20000;
 constexpr int kAwaitPollMs = 5;
 constexpr int kMostNames = 64;
 constexpr size_t kWord = 1024;
+constexpr int kMostHeld = 4096;
 
 struct Answer {
   char address[kWord];  // dotted, or "none"
   char await[kWord];    // a path to wait for, or empty
+  int hold = -1;        // the descriptors to leave free, or -1 to leave them alone
 };
 
 // The lookups served per name.
@@ -78,8 +83,10 @@ bool answer_for(const char* name, size_t turn, Answer& answer) {
     if (words < 2 || std::strcmp(name, word[0]) != 0) continue;
     std::strcpy(answer.address, word[1]);
     answer.await[0] = '\0';
+    answer.hold = -1;
     if (words == 3 && std::strncmp(word[2], "await=", 6) == 0)
       std::strcpy(answer.await, word[2] + 6);
+    if (words == 3 && std::strncmp(word[2], "hold=", 5) == 0) answer.hold = std::atoi(word[2] + 5);
     found = true;
     if (seen++ == turn) break;
   }
@@ -106,9 +113,23 @@ bool await_path(const char* path) {
   return ::access(path, F_OK) == 0;
 }
 
+// Opens /dev/null until the program may open no more, then closes `left` of them; the rest stay
+// open until the program ends.
+void hold_all_but(int left) {
+  static int held[kMostHeld];
+  int count = 0;
+  while (count < kMostHeld) {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) break;
+    held[count++] = fd;
+  }
+  for (int i = 0; i < left && count > 0; ++i) ::close(held[--count]);
+}
+
 int serve(const char* name, const addrinfo* hints, addrinfo** result) {
   Answer answer{};
   if (!answer_for(name, next_turn(name), answer)) return EAI_NONAME;
+  if (answer.hold >= 0) hold_all_but(answer.hold);
   const char* how = "";
   if (answer.await[0] != '\0') how = await_path(answer.await) ? "released" : "timed out";
   log_lookup(name, answer, how);

@@ -41,21 +41,35 @@ TEST(LabelSource, LineFeedGoesAfterAnyLastByteButALineFeed) {
   for (char last : {'\r', '\0', 'Z', '\xFF'}) EXPECT_TRUE(needs_line_feed(last)) << int(last);
 }
 
-TEST(LabelSource, RegularFileIsStreamedWithItsLineFeed) {
-  for (const PayloadCase& c : kPayloadCases) {
-    SCOPED_TRACE(::testing::PrintToString(c.input));
-    TempLabel file(c.input);
-    LabelSource source(file.path());
-    for (int printer = 0; printer < 2; ++printer) {
-      Label label = source.open();
-      // An empty file reports size 0, as generated files do: it is read once, and holds nothing.
-      EXPECT_EQ(label.held(), c.input.empty());
-      EXPECT_EQ(label.count(), c.payload.size());
-      StringSink sink;
-      label.send(sink);
-      EXPECT_EQ(sink.received, c.payload);
-      EXPECT_EQ(sink.finishes, 1) << "finished once, after the last byte";
+TEST(LabelSource, RegularFileIsReadWholeOrStreamedWithItsLineFeed) {
+  for (std::uint64_t whole_read_limit : {std::uint64_t{0}, kWholeReadLimit}) {
+    for (const PayloadCase& c : kPayloadCases) {
+      SCOPED_TRACE(::testing::PrintToString(c.input) + " read whole up to " +
+                   std::to_string(whole_read_limit));
+      TempLabel file(c.input);
+      LabelSource source(file.path(), whole_read_limit);
+      for (int printer = 0; printer < 2; ++printer) {
+        Label label = source.open();
+        // An empty file reports size 0, as generated files do: it is read once, and holds nothing.
+        EXPECT_EQ(label.held(), c.input.empty());
+        EXPECT_EQ(label.streamed(), !c.input.empty() && whole_read_limit == 0);
+        EXPECT_EQ(label.count(), c.payload.size());
+        StringSink sink;
+        label.send(sink);
+        EXPECT_EQ(sink.received, c.payload);
+        EXPECT_EQ(sink.finishes, 1) << "finished once, after the last byte";
+      }
     }
+  }
+}
+
+TEST(LabelSource, FilesUpToTheLimitAreReadWholeLargerOnesStreamed) {
+  const std::string content = testing::cycled_bytes(1000, testing::stepped_cycle(251, 131));
+  for (std::uint64_t limit : {std::uint64_t{999}, std::uint64_t{1000}}) {
+    TempLabel file(content);
+    Label label = LabelSource(file.path(), limit).open();
+    EXPECT_EQ(label.streamed(), limit < content.size()) << limit;
+    EXPECT_TRUE(sent_bytes(label) == content + "\n") << limit;
   }
 }
 
@@ -63,7 +77,7 @@ TEST(LabelSource, FileCopyThatStopsAnywhereIsCompletedByTheLabel) {
   const std::string content =
       testing::cycled_bytes((std::size_t{3} << 20) + 7, testing::stepped_cycle(251, 131));
   TempLabel file(content);
-  LabelSource source(file.path());
+  LabelSource source(file.path(), 0);
   const std::uint64_t size = content.size();
   for (std::uint64_t copied : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{65535}, size / 2,
                                size - 1, size, size + 100}) {
@@ -184,7 +198,7 @@ TEST(LabelSource, MissingFileFailsAtEveryOpen) {
   }
 }
 
-TEST(LabelSource, FileThatChangesWhileItIsSentFailsOnceTheSendIsComplete) {
+TEST(LabelSource, StreamedFileThatChangesWhileItIsSentFailsOnceTheSendIsComplete) {
   const std::string content(200000, 'L');
   struct Case {
     const char* name;
@@ -202,7 +216,7 @@ TEST(LabelSource, FileThatChangesWhileItIsSentFailsOnceTheSendIsComplete) {
       SCOPED_TRACE(std::string(c.name) + (copied > 0 ? ", copied in part" : ", read"));
       TempLabel file(content);
       file.age();
-      LabelSource source(file.path());
+      LabelSource source(file.path(), 0);
       Label label = source.open();
       StringSink sink(copied);
       bool changed = false;
@@ -232,6 +246,36 @@ TEST(LabelSource, FileThatChangesWhileItIsSentFailsOnceTheSendIsComplete) {
   }
 }
 
+// A file read whole gives each printer the version that was read, whole, whatever happens to the
+// file while it goes out, and needs no check afterwards.
+TEST(LabelSource, FileReadWholeIsSentAsReadWhateverHappensMeanwhile) {
+  const std::string content(200000, 'L');
+  const std::string renewed(content.size(), 'N');
+  const std::function<void(TempLabel&)> changes[] = {
+      [&](TempLabel& file) { file.overwrite(renewed); },
+      [&](TempLabel& file) { file.overwrite_keeping_time(renewed); },
+      [](TempLabel& file) { file.append("more"); },
+      [](TempLabel& file) { file.truncate(5000); },
+      [](TempLabel& file) { file.truncate(0); },
+  };
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    TempLabel file(content);
+    file.age();
+    Label label = LabelSource(file.path()).open();
+    StringSink sink;
+    bool changed = false;
+    sink.on_write = [&] {
+      if (!changed) changes[i](file);
+      changed = true;
+    };
+    EXPECT_NO_THROW(label.send(sink));
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(sink.received == content + "\n") << "not the version that was read, whole";
+    EXPECT_EQ(sink.finishes, 1);
+  }
+}
+
 TEST(LabelSource, FileRenamedOverOrRelinkedWhileItIsSentIsSentAsOpened) {
   // Each of these moves the change time only: the bytes read through the open descriptor are
   // the ones that were there when the label was opened.
@@ -250,7 +294,7 @@ TEST(LabelSource, FileRenamedOverOrRelinkedWhileItIsSentIsSentAsOpened) {
       SCOPED_TRACE(std::string(c.name) + (copied > 0 ? ", copied in part" : ", read"));
       TempLabel file(content);
       file.age();
-      LabelSource source(file.path());
+      LabelSource source(file.path(), 0);
       Label label = source.open();
       StringSink sink(copied);
       bool changed = false;

@@ -59,6 +59,15 @@ class TempLabel {
   /// Writes `bytes` over the file's start, in place: the same file, its size unchanged when
   /// `bytes` is no longer than it.
   void overwrite(const std::string& bytes) { write(bytes, 0); }
+  /// Writes `bytes` over the start, then puts the modification time back as it was (touch -r).
+  void overwrite_keeping_time(const std::string& bytes) {
+    struct stat before {};
+    ::stat(path_.c_str(), &before);
+    overwrite(bytes);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ::utimensat(AT_FDCWD, path_.c_str(), times, 0);
+  }
+
   /// Sets the file's modification time an hour back, so that any later write shows in it
   /// whatever the clock's granularity.
   void age() {

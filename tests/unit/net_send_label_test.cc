@@ -99,13 +99,13 @@ TEST(NetSendLabel, RegularFileAndHeldInputArriveByteForByte) {
   }
 }
 
-TEST(NetSendLabel, FileThatChangesSizeBeforeItIsSentFails) {
+TEST(NetSendLabel, StreamedFileThatChangesSizeBeforeItIsSentFails) {
   const std::string input = patterned(1 << 20, 'z');
   for (bool grows : {false, true}) {
     SCOPED_TRACE(grows ? "grows" : "shrinks");
     TempLabel file(input);
-    LabelSource source(file.path());
-    Label label = source.open();  // sized here, as before the report line
+    LabelSource source(file.path(), 0);  // streamed: one read whole is sent as it was read
+    Label label = source.open();         // sized here, as before the report line
     if (grows) {
       file.append("tail");
     } else {

@@ -64,8 +64,14 @@ TEST(WifiReplies, ConnectionReportHidesThePassword) {
       {"pw", "p\0+OK=w\0 10.0.0.9"s, "Connected to " + stars_le + " 10.0.0.9"},
       {"0", "+OK=0.0.0.0\0"s, std::nullopt},
       // A UTF-16 stand-in's last NUL and the text after it would show the other byte order's
-      // echo once decoded ("\0a\0" and U+FFFD): the plain stand-in takes the echo's place.
-      {"a\xc3\xa9", "a\0\xe9\0a\0\xb8"s, "Connected to ********a\0\xef\xbf\xbd"s},
+      // echo once decoded ("\0a\0" and U+FFFD): the plain stand-in takes the echo's place. What
+      // follows it, "a" and U+FFFD, is the ISO-8859-1 echo as the decoder shows it, a NUL byte
+      // between them: hidden too.
+      {"a\xc3\xa9", "a\0\xe9\0a\0\xb8"s, "Connected to ****************"},
+      // Echoes with NUL bytes between their characters or in another case.
+      {"pw", "+OK=P\0\0\0W\0\0\0 10.0.0.9"s,
+       "Connected to *\0\0\0*\0\0\0*\0\0\0*\0\0\0*\0\0\0*\0\0\0*\0\0\0*\0\0\0 10.0.0.9"s},
+      {"S3cret", "S3CRET 10.0.0.9", "Connected to ******** 10.0.0.9"},
   };
   for (const auto& [password, reply, report] : cases) {
     EXPECT_EQ(connection_report(reply, password), report) << reply;
