@@ -50,6 +50,19 @@ bool draw_box(Canvas& canvas, int x, int y, int width, int height, int thickness
   const int inner_w = width - 2 * thickness;
   const int inner_h = height - 2 * thickness;
   const bool hollow = inner_w > 0 && inner_h > 0;
+  if (radius == 0) {
+    // Square corners: each row is one span, or the two sides' spans between the bands.
+    for (int py = c.y0; py < c.y1; ++py) {
+      const bool band = !hollow || py < thickness || py >= height - thickness;
+      const int left_end = band ? c.x1 : std::min(thickness, c.x1);
+      for (int px = c.x0; px < left_end; ++px) paint(canvas, x + px, y + py, ink);
+      if (band) continue;
+      for (int px = std::max(width - thickness, c.x0); px < c.x1; ++px) {
+        paint(canvas, x + px, y + py, ink);
+      }
+    }
+    return true;
+  }
   for (int py = c.y0; py < c.y1; ++py) {
     for (int px = c.x0; px < c.x1; ++px) {
       if (!inside_rounded(px, py, width, height, radius)) continue;

@@ -1,5 +1,6 @@
 #include "render/zpl_lexer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -60,10 +61,12 @@ bool ZplLexer::next(ZplCommand& command) {
   command.name = name;
   size_t end = find_prefix(p);
   if (command.prefix == '^' && name == "GF") end = binary_graphic_end(p, end);
+  // A new prefix is the one character after the command, whatever it is.
+  if (name == "CC" || name == "CT") end = std::min(p + 1, input_.size());
   command.params = input_.substr(p, end - p);
   pos_ = end;
-  // A changed prefix holds from the next command on: ^CCx and ~CCx the format prefix, ~CTx the
-  // control prefix.
+  // A changed prefix holds from the next command on: ^CCx and ~CCx the format prefix, ^CTx and
+  // ~CTx the control prefix.
   if (!command.params.empty()) {
     char chosen = command.params.front();
     if (name == "CC") caret_ = chosen;

@@ -101,24 +101,6 @@ std::string compressed_hex(const Bytes& bytes, int row_bytes) {
   return out;
 }
 
-std::string base64(const Bytes& bytes) {
-  static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const std::uint32_t v = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-    for (int k = 18; k >= 0; k -= 6) out.push_back(table[(v >> k) & 63]);
-  }
-  if (i + 1 == bytes.size()) {
-    const std::uint32_t v = bytes[i] << 16;
-    out += std::string{table[v >> 18], table[(v >> 12) & 63], '=', '='};
-  } else if (i + 2 == bytes.size()) {
-    const std::uint32_t v = bytes[i] << 16 | bytes[i + 1] << 8;
-    out += std::string{table[v >> 18], table[(v >> 12) & 63], table[(v >> 6) & 63], '='};
-  }
-  return out;
-}
-
 // CRC-16/XMODEM, bit by bit, written apart from the renderer's.
 std::string crc_hex(const std::string& text) {
   unsigned crc = 0;
@@ -178,8 +160,8 @@ TEST(ZplGraphic, EveryFormRendersThePictureDotForDot) {
         "A," + head + hex(bytes),
         "A," + head + compressed_hex(bytes, row_bytes),
         "B," + head + std::string(bytes.begin(), bytes.end()),
-        "A," + head + block("Z64", base64(deflated(bytes))),
-        "A," + head + block("B64", base64(bytes)),
+        "A," + head + block("Z64", zpl_test::base64(deflated(bytes))),
+        "A," + head + block("B64", zpl_test::base64(bytes)),
     };
     for (const std::string& form : forms) {
       const Canvas c = zpl_test::render_one("^XA^FO10,20^GF" + form + "^FS^XZ");

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "render/canvas.h"
 #include "render/zpl_render.h"
@@ -73,6 +75,25 @@ inline void write_pbm(const sim::render::Canvas& c, const std::filesystem::path&
       out.put(static_cast<char>(byte));
     }
   }
+}
+
+/// `bytes` in base64 with padding, written apart from the renderer's decoder.
+inline std::string base64(const std::vector<std::uint8_t>& bytes) {
+  static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const std::uint32_t v = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+    for (int k = 18; k >= 0; k -= 6) out.push_back(table[(v >> k) & 63]);
+  }
+  if (i + 1 == bytes.size()) {
+    const std::uint32_t v = bytes[i] << 16;
+    out += std::string{table[v >> 18], table[(v >> 12) & 63], '=', '='};
+  } else if (i + 2 == bytes.size()) {
+    const std::uint32_t v = bytes[i] << 16 | bytes[i + 1] << 8;
+    out += std::string{table[v >> 18], table[(v >> 12) & 63], table[(v >> 6) & 63], '='};
+  }
+  return out;
 }
 
 }  // namespace zpl_test
