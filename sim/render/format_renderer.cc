@@ -59,7 +59,7 @@ std::string download_graphic(std::string_view params, StoredGraphics& stored) {
 
 FormatRenderer::FormatRenderer(Canvas& label, int dpi, StoredGraphics& stored,
                                std::vector<Remark>& remarks)
-    : label_(label), dpi_(dpi), stored_(stored), remarks_(remarks) {
+    : label_(label), stored_(stored), remarks_(remarks) {
   state_.barcode.dpi = dpi;
 }
 

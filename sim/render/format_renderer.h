@@ -55,7 +55,6 @@ class FormatRenderer {
   Ink field_ink(bool black) const;
 
   Canvas& label_;
-  int dpi_;
   StoredGraphics& stored_;
   std::vector<Remark>& remarks_;
   FormatState state_;
