@@ -16,21 +16,6 @@ namespace {
 // The largest position or size a command takes, as a printer limits them.
 constexpr int kMaxDots = 32000;
 
-// Commands that set up the printer (media, speed, darkness, memory, status) and change nothing
-// in the picture of a label.
-bool is_printer_setting(char prefix, std::string_view name) {
-  static constexpr std::string_view kFormat[] = {"MM", "MN", "MT", "MD", "MF", "MU", "PR", "JM",
-                                                 "JU", "JZ", "SZ", "PA", "XB", "PP", "PF", "MC",
-                                                 "JJ", "KL", "SS", "ST", "CM", "JB", "FX"};
-  static constexpr std::string_view kControl[] = {"SD", "TA", "JS", "JA", "JC", "JD", "JE",
-                                                  "JL", "JR", "HS", "HI", "HM", "HD", "WC",
-                                                  "PS", "PP", "RO", "JB", "JN", "JO", "JP",
-                                                  "JQ", "JX", "HU", "CC", "CT"};
-  if (prefix == '^' && name == "CC") return true;
-  if (prefix == '^') return std::find(std::begin(kFormat), std::end(kFormat), name) != std::end(kFormat);
-  return std::find(std::begin(kControl), std::end(kControl), name) != std::end(kControl);
-}
-
 // The parameters after the first `count` commas (a graphic's data, which may hold commas).
 std::string_view after_commas(std::string_view params, int count) {
   size_t pos = 0;
@@ -45,6 +30,30 @@ std::string_view after_commas(std::string_view params, int count) {
 std::string command_name(const ZplCommand& c) { return std::string(1, c.prefix) + c.name; }
 
 }  // namespace
+
+bool is_printer_setting(char prefix, std::string_view name) {
+  static constexpr std::string_view kFormat[] = {"MM", "MN", "MT", "MD", "MF", "MU", "PR", "JM",
+                                                 "JU", "JZ", "SZ", "PA", "XB", "PP", "PF", "MC",
+                                                 "JJ", "KL", "SS", "ST", "CM", "JB", "FX", "CC",
+                                                 "CT", "CD"};
+  static constexpr std::string_view kControl[] = {"SD", "TA", "JS", "JA", "JC", "JD", "JE",
+                                                  "JL", "JR", "HS", "HI", "HM", "HD", "WC",
+                                                  "PS", "PP", "RO", "JB", "JN", "JO", "JP",
+                                                  "JQ", "JX", "HU", "CC", "CT", "CD"};
+  if (prefix == '^') {
+    return std::find(std::begin(kFormat), std::end(kFormat), name) != std::end(kFormat);
+  }
+  return std::find(std::begin(kControl), std::end(kControl), name) != std::end(kControl);
+}
+
+bool is_format_command(std::string_view name) {
+  static constexpr std::string_view kNames[] = {
+      "FO", "FT", "FD", "FV", "FS", "FR", "FH", "FB", "A",  "GB", "GC", "GD", "GE", "GF",
+      "XG", "IM", "DG", "ID", "LH", "LT", "LS", "LR", "FW", "CF", "BY", "CI", "PO", "PM",
+      "PQ", "PW", "LL", "XA", "XZ"};
+  return is_barcode_command(name) ||
+         std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
 
 std::string download_graphic(std::string_view params, StoredGraphics& stored) {
   const std::vector<std::string_view> f = split_params(params);

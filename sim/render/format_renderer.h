@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/canvas.h"
@@ -62,6 +63,13 @@ class FormatRenderer {
   DrawBudget budget_;
   std::string failure_;
 };
+
+/// Whether a command only sets up the printer (media, speed, darkness, memory, status, prefixes)
+/// or is a comment (^FX): nothing in a label's picture changes with it.
+bool is_printer_setting(char prefix, std::string_view name);
+
+/// Whether `name` is a format command (^ prefix) the renderer draws or takes a setting from.
+bool is_format_command(std::string_view name);
 
 /// Stores a graphic downloaded by ~DG or ^DG (its parameters `params`: name, total bytes, bytes
 /// a row, data); "" when stored, else why not.

@@ -47,20 +47,22 @@ FormatOutline outline(ZplLexer lexer) {
   return o;
 }
 
-// Commands between formats: downloads are kept, printer settings change no picture, anything
-// else is named.
+// Commands between formats: downloads are kept, printer settings change no picture, a format
+// command out of its format is ignored as a printer ignores it, anything else is named.
 void outside_format(const ZplCommand& c, StoredGraphics& stored, std::vector<Remark>& remarks) {
-  static constexpr std::string_view kQuiet[] = {"CC", "CT", "CD", "SD", "TA", "JS", "JA", "JC",
-                                                "JD", "JE", "JL", "JR", "HS", "HI", "HM", "HD",
-                                                "WC", "PS", "PP", "RO", "JB", "HU", "XZ", "ID"};
+  const std::string name = std::string(1, c.prefix) + c.name;
   if (c.name == "DG") {
     if (std::string error = download_graphic(c.params, stored); !error.empty()) {
-      remarks.push_back(Remark{c.offset, std::string(1, c.prefix) + "DG: " + error});
+      remarks.push_back(Remark{c.offset, name + ": " + error});
     }
-    return;
+  } else if (c.prefix == '^' && c.name == "ID") {
+    stored.erase(split_params(c.params)[0]);
+  } else if (is_printer_setting(c.prefix, c.name) || (c.prefix == '^' && c.name == "XZ")) {
+  } else if (c.prefix == '^' && is_format_command(c.name)) {
+    remarks.push_back(Remark{c.offset, name + ": outside a format (^XA...^XZ), ignored"});
+  } else {
+    remarks.push_back(Remark{c.offset, name + ": unknown command"});
   }
-  if (std::find(std::begin(kQuiet), std::end(kQuiet), c.name) != std::end(kQuiet)) return;
-  remarks.push_back(Remark{c.offset, std::string(1, c.prefix) + c.name + ": unknown command"});
 }
 
 }  // namespace

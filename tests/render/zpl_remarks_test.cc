@@ -34,6 +34,20 @@ TEST(ZplRemarks, UnknownCommandsAreNamedAtTheirOffsetAndTheRestRenders) {
   EXPECT_EQ(r.remarks[3].text, "^QQ: unknown command");
 }
 
+TEST(ZplRemarks, FormatCommandsOutsideAFormatAreIgnoredAndSaidSo) {
+  const std::string zpl = "^FO5,5^GB9,9,9^FS^MMT^XA^FO1,1^GB2,2,2^FS^XZ^XZ^IDR:X.GRF^QQ";
+  const Rendering r = sim::render::render_zpl(zpl, {});
+  ASSERT_EQ(r.labels.size(), 1u);
+  EXPECT_EQ(zpl_test::black_count(r.labels[0].picture), 4);
+  ASSERT_EQ(r.remarks.size(), 4u);
+  EXPECT_EQ(r.remarks[0].offset, 0u);
+  EXPECT_EQ(r.remarks[0].text, "^FO: outside a format (^XA...^XZ), ignored");
+  EXPECT_EQ(r.remarks[1].text, "^GB: outside a format (^XA...^XZ), ignored");
+  EXPECT_EQ(r.remarks[2].text, "^FS: outside a format (^XA...^XZ), ignored");
+  EXPECT_EQ(r.remarks[3].offset, zpl.find("^QQ"));
+  EXPECT_EQ(r.remarks[3].text, "^QQ: unknown command");
+}
+
 TEST(ZplRemarks, PrinterSettingsAndCommentsAreNotRemarked) {
   const Rendering r = sim::render::render_zpl(
       "~SD15^XA^MMT^PR4^MD10^FXa comment^PW300^LL200^LH0,0^CI28^FO1,1^GB3,3,3^FS^PQ1^XZ", {});
