@@ -255,6 +255,11 @@ void FormatRenderer::recall_graphic(const ZplCommand& c, const std::vector<std::
   const int mx = scaled ? param_int(f, 1, 1, 1, 10) : 1;
   const int my = scaled ? param_int(f, 2, 1, 1, 10) : 1;
   const std::int64_t dots = std::int64_t{graphic->width} * graphic->height * mx * my;
+  if (dots > kMaxGraphicBytes * 8) {
+    fail(c.offset, command_name(c) + ": magnified to " + std::to_string(dots) +
+                       " dots, more than " + std::to_string(kMaxGraphicBytes * 8));
+    return;
+  }
   if (!budget_.spend(dots)) {
     fail(c.offset, command_name(c) + ": the label takes more than " +
                        std::to_string(kDotsPerLabel) + " dots of drawing");

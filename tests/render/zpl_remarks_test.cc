@@ -192,6 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "", 1},
         Hostile{"font larger than any label", "^XA^FO0,0^A0N,32000,32000^FDW^FS^XZ", "",
                 "drawn at that size", 1},
+        Hostile{"stored graphic magnified past the bounds",
+                "~DGR:BIG.GRF,4000000,1000,!" + repeated(":", 3999) +
+                    "^XA^FO0,0^XGR:BIG.GRF,10,10^FS^XZ",
+                "magnified to",
+                "^XG: magnified to 3200000000 dots", 1},
         Hostile{"stored graphic short of its size", "~DGR:A.GRF,8000000,1000,FF^XA^XZ", "",
                 "~DG: 8000000 bytes declared, 1 given", 1}),
     case_name);
