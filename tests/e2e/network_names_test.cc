@@ -203,10 +203,8 @@ TEST(NetworkNames, AQueryWaitsForADescriptorThatAnotherQueryWillClose) {
   // connection, and every printer is asked and answers.
   constexpr int kPrinters = 6;
   Scratch scratch;
-  sim::RunResult run;
-  std::vector<std::unique_ptr<NetPrinter>> printers;
-  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    printers.clear();
+  until_steady([&] {
+    std::vector<std::unique_ptr<NetPrinter>> printers;
     std::vector<std::string> addresses{"holding.test"};
     for (int i = 0; i < kPrinters; ++i) {
       printers.push_back(std::make_unique<NetPrinter>(
@@ -214,20 +212,21 @@ TEST(NetworkNames, AQueryWaitsForADescriptorThatAnotherQueryWillClose) {
                               .config = sim::answer_and_close("no maker named here\r\n")}));
       addresses.push_back(printers.back()->address());
     }
-    run = scratch.run(addresses, "holding.test none hold=2\n", 64);
-    bool steady = true;
-    for (const auto& printer : printers) steady &= answered_steadily(printer->connections());
-    if (steady) break;
-  }
-  std::string expected = "Failed to connect: " + std::string(::gai_strerror(EAI_NONAME)) +
-                         "\nCould not connect to IP\n";
-  for (int i = 0; i < kPrinters; ++i) expected += kTurnedAway;
-  EXPECT_EQ(run.out, expected);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 1);
-  for (int i = 0; i < kPrinters; ++i) {
-    EXPECT_EQ(printers[i]->connections().size(), 2u) << "printer " << i;
-  }
+    sim::RunResult run = scratch.run(addresses, "holding.test none hold=2\n", 64);
+    for (const auto& printer : printers) {
+      if (!answered_steadily(printer->connections())) return false;
+    }
+    std::string expected = "Failed to connect: " + std::string(::gai_strerror(EAI_NONAME)) +
+                           "\nCould not connect to IP\n";
+    for (int i = 0; i < kPrinters; ++i) expected += kTurnedAway;
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
+    for (int i = 0; i < kPrinters; ++i) {
+      EXPECT_EQ(printers[i]->connections().size(), 2u) << "printer " << i;
+    }
+    return true;
+  });
 }
 
 }  // namespace
