@@ -155,6 +155,9 @@ void Label::send(LabelSink& sink) {
   }
   // A file that ended early gets nothing added behind what it held.
   if (whole && line_feed_) sink.write("\n");
+  // A change seen by now, where the sink can still mark the job as failed, fails it before the
+  // printer is told that the label is complete.
+  if (streamed() && sink.aborts_unfinished()) check_unchanged();
   sink.finish();
   if (streamed()) {
     // Only now, with the send complete: a change found midway would leave the printer holding a

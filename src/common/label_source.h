@@ -60,6 +60,10 @@ class LabelSink {
   virtual std::uint64_t copy_file(int fd, std::uint64_t size);
   /// Called after the last byte: returns once the receiver has taken every byte.
   virtual void finish() {}
+  /// Whether a failure before the finish reaches the printer as a failed job (a print
+  /// connection is reset, its queued bytes dropped) rather than as a label cut short (a USB
+  /// printer takes whatever came for a whole job). By default it does not.
+  virtual bool aborts_unfinished() const { return false; }
 };
 
 /// What identifies a regular file's content at one moment: a rewrite in place changes the

@@ -54,6 +54,10 @@ class PrintConnection : public LabelSink {
   /// half-close is made: the system has taken every byte, and nothing later is seen.
   void finish() override;
 
+  /// A connection given up before its finish is reset (see the destructor): the printer sees a
+  /// failed job, never a clean end of stream.
+  bool aborts_unfinished() const override { return true; }
+
   /// Ends a print that succeeded, after finish and the label's own checks, with the ordinary
   /// close. A printer that has sent something on the connection (the answer to a status request
   /// in the label) is read first, dropped, until its end of stream, a silence of

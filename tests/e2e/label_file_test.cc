@@ -132,9 +132,8 @@ void lay_out(const TempFile& file, const std::string& label) {
 struct Change {
   std::string name;
   std::function<void(const TempFile&, const std::string& renewed)> apply;
-  bool renews;      // whether the path then holds `renewed`
-  bool fails;       // whether the print must fail
-  bool keeps_size;  // whether the file keeps its size at every moment (no truncation)
+  bool renews;   // whether the path then holds `renewed`
+  bool fails;    // whether the print must fail
 };
 
 const std::vector<Change>& changes() {
@@ -145,25 +144,25 @@ const std::vector<Change>& changes() {
          write_file(file.missing(), renewed, O_CREAT | O_TRUNC);
          if (::rename(file.missing().c_str(), file.path().c_str()) != 0) ADD_FAILURE() << "rename";
        },
-       true, false, true},
+       true, false},
       {"its mode changed",
        [](const TempFile& file, const std::string&) { ::chmod(file.path().c_str(), 0400); }, false,
-       false, true},
+       false},
       {"a second name given to it",
        [](const TempFile& file, const std::string&) {
          if (::link(file.path().c_str(), file.missing().c_str()) != 0) ADD_FAILURE() << "link";
        },
-       false, false, true},
+       false, false},
       {"written over in place at the same size, as dd conv=notrunc does",
        [](const TempFile& file, const std::string& renewed) {
          write_file(file.path(), renewed, 0);
        },
-       true, true, true},
+       true, true},
       {"cut and written again, as cp and > redirection do",
        [](const TempFile& file, const std::string& renewed) {
          write_file(file.path(), renewed, O_TRUNC);
        },
-       true, true, false},
+       true, true},
   };
   return all;
 }
@@ -182,7 +181,7 @@ std::vector<Change> changes_and_restored_time() {
                      ADD_FAILURE() << "utimensat";
                    }
                  },
-                 true, false, true});
+                 true, false});
   return all;
 }
 
@@ -225,7 +224,8 @@ TEST(LabelFile, LabelReadWholeReachesEachNetworkPrinterAsOneWholeVersion) {
 TEST(LabelFile, StreamedFileChangedWhileItGoesToTheNetworkFailsOnlyWhenItsBytesChanged) {
   // Past the whole-read limit, into a printer with a small window: it takes 64 KiB, then the file
   // changes, then it takes the rest. Only a change of the bytes read through the open file fails
-  // the print, and that one only after the send; the next address is served otherwise.
+  // the print, once every byte has gone out but before the printer is told the label is
+  // complete, so the print is reset; the next address is served otherwise.
   const std::string label = versioned_label(kWholeReadLimit + 1000, 'A');
   const std::string renewed = versioned_label(label.size(), 'N');
   TempFile file(label);
@@ -252,17 +252,14 @@ TEST(LabelFile, StreamedFileChangedWhileItGoesToTheNetworkFailsOnlyWhenItsBytesC
       EXPECT_EQ(net.run.out, sent(label.size() + 1, "4817R", "4817R1W"));
       EXPECT_EQ(net.run.err, "tagpush: " + changed_text(file.path()) + "\n");
       EXPECT_EQ(net.run.exit_status, 3);
-      // The failed print is aborted: the printer sees a reset after the end of the stream.
+      // The failed print is aborted before its end: the printer sees a reset, never a clean end
+      // of the stream, and no more than the label's bytes.
       EXPECT_STREQ(sim::ending_word(net.connections[0][1].ending),
-                sim::ending_word(sim::NetEnding::kEndOfStreamThenReset));
+                   sim::ending_word(sim::NetEnding::kReset));
+      EXPECT_LE(first.size(), label.size() + 1);
       for (const sim::NetConnection& later : net.connections[1]) {
         EXPECT_TRUE(later.received.empty() || later.received == kSerialLine)
             << "an address after it was printed to";
-      }
-      if (change.keeps_size) {
-        // Checked once the send was complete: the label went out whole, its line feed too.
-        EXPECT_EQ(first.size(), label.size() + 1);
-        EXPECT_EQ(first.back(), '\n');
       }
     } else {
       const std::string next = change.renews ? renewed : label;
