@@ -47,6 +47,7 @@ double ratio_param(std::string_view field, double fallback) {
 BarcodeSpec barcode_spec(std::string_view name, const std::vector<std::string_view>& f,
                          const BarcodeDefaults& d) {
   BarcodeSpec spec;
+  spec.dpi = d.dpi;
   spec.module_width = d.module_width;
   spec.wide_to_narrow = d.wide_to_narrow;
   spec.height = d.height;
@@ -108,25 +109,6 @@ BarcodeSpec barcode_spec(std::string_view name, const std::vector<std::string_vi
     spec.security = param_int(f, 3, 0, 0, 300);
   }
   return spec;
-}
-
-std::string qr_data(std::string_view data, BarcodeSpec& spec) {
-  std::string_view levels = "HQML";
-  if (data.size() < 3 || data[2] != ',' || levels.find(data[0]) == std::string_view::npos ||
-      (data[1] != 'A' && data[1] != 'M')) {
-    return std::string(data);
-  }
-  spec.error_correction = data[0];
-  std::string_view rest = data.substr(3);
-  if (data[1] == 'M' && !rest.empty()) {
-    const char mode = rest.front();
-    if (mode == 'B') {
-      rest.remove_prefix(std::min<size_t>(5, rest.size()));
-    } else if (mode == 'N' || mode == 'A' || mode == 'K') {
-      rest.remove_prefix(1);
-    }
-  }
-  return std::string(rest);
 }
 
 }  // namespace sim::render

@@ -30,12 +30,6 @@ BarcodeSpec barcode_spec(std::string_view name, const std::vector<std::string_vi
 /// The rotation a parameter letter names (N R I B), or `fallback` for any other.
 Rotation rotation_from(char letter, Rotation fallback);
 
-/// The data a QR field encodes: its ^FD text starts with the error correction level (H Q M L)
-/// and the input mode (A automatic, M manual) before a comma; the level is put into `spec`. In
-/// manual mode a character mode letter follows the comma (N A K, or B and four digits of length).
-/// Data without that prefix is encoded whole.
-std::string qr_data(std::string_view field_data, BarcodeSpec& spec);
-
 /// ^BY's ratio: "2.0" to "3.0" in tenths; `fallback` when missing or unreadable.
 double ratio_param(std::string_view field, double fallback);
 

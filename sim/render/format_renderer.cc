@@ -367,7 +367,6 @@ void FormatRenderer::draw_barcode_field(std::string_view data) {
   std::string bytes;
   bytes.reserve(characters.size());
   for (char32_t ch : characters) bytes.push_back(static_cast<char>(ch));
-  if (spec.symbology == Symbology::kQr) bytes = qr_data(bytes, spec);
   const bool reverse = field_.reverse != state_.label_reverse;
   int x = label_x();
   int y = label_y();

@@ -94,27 +94,12 @@ TEST(ZplBarcodeField, QrMagnificationFollowsTheResolution) {
   EXPECT_EQ(spec_of("BQ", "N,2,99").magnification, 10);  // at most 10
 }
 
-TEST(ZplBarcodeField, QrDataPrefixGivesLevelAndMode) {
-  struct Case {
-    const char* field;
-    const char* data;
-    char level;
-  };
-  const Case cases[] = {
-      {"QA,https://example.test/x", "https://example.test/x", 'Q'},
-      {"HA,1234", "1234", 'H'},
-      {"LA,", "", 'L'},
-      {"MM,N0123456789", "0123456789", 'M'},
-      {"HM,AABC", "ABC", 'H'},
-      {"LM,B0004abcd", "abcd", 'L'},
-      {"no prefix at all", "no prefix at all", 'Q'},
-      {"XA,data", "XA,data", 'Q'},    // X is no level
-      {"QZ,data", "QZ,data", 'Q'},    // Z is no mode
-  };
-  for (const Case& k : cases) {
-    BarcodeSpec spec = spec_of("BQ", "N,2,3,Q");
-    EXPECT_EQ(sim::render::qr_data(k.field, spec), k.data) << k.field;
-    EXPECT_EQ(spec.error_correction, k.level) << k.field;
+TEST(ZplBarcodeField, TheBarcodeIsDrawnAtThePrintersResolution) {
+  for (int dpi : {203, 300, 600}) {
+    BarcodeDefaults d;
+    d.dpi = dpi;
+    EXPECT_EQ(spec_of("BD", "", d).dpi, dpi);
+    EXPECT_EQ(spec_of("BC", "", d).dpi, dpi);
   }
 }
 
