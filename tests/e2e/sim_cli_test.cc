@@ -201,6 +201,9 @@ TEST_F(SimCli, AReplyLongerThanAScenarioFileIsARepeatedPacket) {
       << run.err;
 }
 
+// Not in a sanitizer build: its runtime reads its options and runs its leak check through /proc,
+// so there the simulator cannot end as it would.
+#ifndef TAGPUSH_SANITIZED
 // Without /proc the USB emulation cannot show the command its printers: the simulator says so
 // and runs nothing, rather than let the command find no printer. Run in a mount namespace of a
 // user namespace of its own, where an empty file system covers /proc.
@@ -218,13 +221,15 @@ TEST_F(SimCli, WithoutProcItSaysSoAndRunsNothing) {
       sim::run_child({"unshare", "-rm", "sh", "-c", hide_proc, "sh", sim_binary(),
                       kSource + "/examples/demo-usb.scenario", "--", "touch", ran},
                      sim::environment_with({}), {});
+  const std::string message =
+      "tagpush-sim: no /proc here: the USB emulation (umockdev) needs it to show the command "
+      "its printers; mount it first (as root: mount -t proc proc /proc)\n";
   EXPECT_EQ(run.exit_status, 127);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            "tagpush-sim: no /proc here: the USB emulation (umockdev) needs it to show the command "
-            "its printers; mount it first (as root: mount -t proc proc /proc)\n");
+  EXPECT_EQ(run.err, message);
   EXPECT_NE(::access(ran.c_str(), F_OK), 0) << "the command ran";
 }
+#endif
 
 // The help goes to standard output; when it cannot be written there (a full disk), the simulator
 // says so and fails rather than exit 0 as if it had been read.
