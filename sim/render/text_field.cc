@@ -172,7 +172,20 @@ std::string draw_text(FontSet& fonts, const FontMetrics& metrics, const std::u32
       if ((block.justify == 'L' || block.justify == 'J') && n > 0) x = block.indent;
     }
     std::int64_t pen = x * 64;
+    // Justified (J): each line but the last fills the block, the room left spread over its
+    // spaces in whole 64ths of a dot, the first spaces taking the remainder.
+    std::int64_t spaces = 0;
+    std::int64_t room = 0;
+    if (block.active && block.justify == 'J' && n + 1 < lines.size()) {
+      spaces = std::count(line.text.begin(), line.text.end(), U' ');
+      room = std::max<std::int64_t>((block.width - x) * 64 - line.width, 0);
+    }
+    std::int64_t spaces_seen = 0;
     for (char32_t c : line.text) {
+      if (c == U' ' && spaces > 0) {
+        pen += room / spaces + (spaces_seen < room % spaces ? 1 : 0);
+        ++spaces_seen;
+      }
       Glyph g;
       if (!fonts.glyph(metrics.face, metrics.em_width, metrics.em_height, c, g, error)) {
         return error;

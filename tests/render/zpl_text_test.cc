@@ -176,6 +176,28 @@ TEST(ZplText, BlockJustifiesEachLine) {
   EXPECT_NEAR((centre.left - 100) - (500 - 1 - centre.right), 0, 4);
 }
 
+TEST(ZplText, JustifiedBlockFillsEachLineButTheLast) {
+  // Two lines: the first, spread over the block's 500 dots, ends at its right edge; the last
+  // stays as a left-justified one is.
+  const std::string words = "^A0N,40,40^FDWide words here and then the end^FS^XZ";
+  const Canvas justified = render_one("^XA^FO100,50^FB500,2,0,J" + words);
+  const Canvas left = render_one("^XA^FO100,50^FB500,2,0,L" + words);
+  const auto rows = row_bands(justified);
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(row_bands(left), rows);
+  const Box first = black_box(justified, 0, rows[0].first, -1, rows[0].second + 1);
+  const Box first_left = black_box(left, 0, rows[0].first, -1, rows[0].second + 1);
+  EXPECT_LT(first.left, 100 + 5);
+  EXPECT_GT(first.right, 600 - 6);
+  EXPECT_LE(first.right, 600);
+  EXPECT_LT(first_left.right, first.right - 10) << "the left-justified line is shorter";
+  for (int y = rows[1].first; y <= rows[1].second; ++y) {
+    for (int x = 0; x < justified.width; ++x) {
+      ASSERT_EQ(justified.at(x, y), left.at(x, y)) << "the last line differs at " << x << "," << y;
+    }
+  }
+}
+
 TEST(ZplText, LineBreakInBlockStartsANewLine) {
   const Canvas c = render_one("^XA^FO50,50^FB600,3,0^A0N,30,30^FDONE\\&TWO\\&THREE^FS^XZ");
   EXPECT_EQ(row_bands(c).size(), 3u);
