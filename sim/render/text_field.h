@@ -39,7 +39,7 @@ FontMetrics font_metrics(const FontRequest& request);
 /// A ^FB block: lines wrapped at spaces to `width` dots, at most `lines` of them (more text is
 /// printed over the last line, as a printer does), `spacing` dots between lines, justified L, C,
 /// R or J (each line but the last spread to the width), lines after the first indented by
-/// `indent` dots; "\/// R or J (J as L), lines after the first indented by `indent` dots; "\&" in the data breaks a line." in the data breaks a line.
+/// `indent` dots; "\&" in the data breaks a line.
 struct TextBlock {
   bool active = false;
   int width = 0;
