@@ -1,7 +1,8 @@
 // The simulator's scenario parser: never crashes or hangs, throws nothing but ScenarioError, and
 // every refusal names the line that holds the mistake. That line is where parsing stops: the lines
 // before it parse, and the text up to it is refused with the same message. A scenario that is
-// accepted has one printer for each unindented line that holds a word.
+// accepted has one printer for each unindented line that holds a word, but for its one
+// `pictures` block.
 #include "scenario.h"
 
 #include <cctype>
@@ -81,8 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const bool indented = !line.text.empty() && (line.text[0] == ' ' || line.text[0] == '\t');
       if (!indented && holds_word(line.text)) ++openers;
     }
-    require(openers == scenario.usb_printers.size() + scenario.network_printers.size(),
-            "each unindented line with a word opens one printer");
+    const size_t pictures_blocks = scenario.pictures.folder.empty() ? 0 : 1;
+    require(openers == scenario.usb_printers.size() + scenario.network_printers.size() +
+                           pictures_blocks,
+            "each unindented line with a word opens one printer, or the pictures block");
     for (const sim::UsbPrinterSpec& printer : scenario.usb_printers) {
       require(printer.max_packet_size >= 1 && printer.max_packet_size <= 1024,
               "max-packet stays within 1 to 1024");
