@@ -49,11 +49,6 @@ FileStamp stamp_of(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_size), platform::modified_time(status)};
 }
 
-// The change time, which a rewrite moves even when it puts the modification time back (touch -r).
-timespec changed_time(const struct stat& status) {
-  return status.st_ctim;
-}
-
 bool same_stamp(const FileStamp& a, const FileStamp& b) {
   return a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
          a.modified.tv_nsec == b.modified.tv_nsec;
@@ -71,7 +66,7 @@ FileStamp stamp_of_open(int fd, const std::string& path) {
 
 // Whether nothing that a write moves moved between two looks at a file.
 bool unmoved(const struct stat& before, const struct stat& after) {
-  const timespec a = changed_time(before), b = changed_time(after);
+  const timespec a = platform::changed_time(before), b = platform::changed_time(after);
   return same_stamp(stamp_of(before), stamp_of(after)) && a.tv_sec == b.tv_sec &&
          a.tv_nsec == b.tv_nsec;
 }

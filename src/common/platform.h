@@ -37,6 +37,15 @@ inline timespec modified_time(const struct stat& status) {
 #endif
 }
 
+/// A file's last status change time as `stat` gives it: POSIX's st_ctim, macOS's st_ctimespec.
+inline timespec changed_time(const struct stat& status) {
+#ifdef __APPLE__
+  return status.st_ctimespec;
+#else
+  return status.st_ctim;
+#endif
+}
+
 /// Opens a non-blocking stream socket of `domain` that programs started by this one do not
 /// inherit. Returns the descriptor, or -1 with errno set and nothing left open.
 int open_stream_socket(int domain);

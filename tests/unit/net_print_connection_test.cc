@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/platform.h"
 #include "common/unique_fd.h"
 #include "net/socket_error.h"
 #include "net/print_connection.h"
@@ -192,7 +193,17 @@ TEST(NetPrintConnection, FinishIsDoneOnceEveryByteIsAcknowledgedWhateverThePeerD
     } else {
       peer = std::thread(peer_acts, std::move(connection.receiver));
     }
+#if TAGPUSH_HAS_UNACKNOWLEDGED_COUNT
     EXPECT_NO_THROW(connection.sender.finish());
+#else
+    // Without the count, a reset before the half-close cannot be told from a printer that left
+    // with the label unread: there the print fails.
+    if (then == Then::kLeavesUnread) {
+      EXPECT_THROW(connection.sender.finish(), SocketError);
+    } else {
+      EXPECT_NO_THROW(connection.sender.finish());
+    }
+#endif
     stop_write.reset();
     if (peer.joinable()) peer.join();
     EXPECT_EQ(taken, then == Then::kLeavesUnread ? 4096u : label.size());
