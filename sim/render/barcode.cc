@@ -67,22 +67,22 @@ Canvas with_interpretation_line(const Canvas& bars, const Canvas& text, int gap,
 // The linear symbol with its interpretation line when asked for, or an empty picture when it
 // would be too large. Bars taller than the label could show (`visible` dots) are cut to that,
 // which changes nothing that can be seen.
-Canvas linear_picture(const EncodedSymbol& symbol, const BarcodeSpec& spec, int module_width,
+Canvas linear_picture(const EncodedSymbol& symbol, const BarcodeSpec& symbol_spec, int module_width,
                       std::int64_t visible) {
-  const bool two_widths =
-      spec.symbology == Symbology::kCode39 || spec.symbology == Symbology::kInterleaved2of5;
-  const int wide = two_widths ? wide_element(module_width, spec.wide_to_narrow) : 0;
+  const bool two_widths = symbol_spec.symbology == Symbology::kCode39 ||
+                          symbol_spec.symbology == Symbology::kInterleaved2of5;
+  const int wide = two_widths ? wide_element(module_width, symbol_spec.wide_to_narrow) : 0;
   const int height = static_cast<int>(std::clamp<std::int64_t>(
-      spec.height, 1, std::clamp<std::int64_t>(visible, 1, kMaxBarcodeDots)));
+      symbol_spec.height, 1, std::clamp<std::int64_t>(visible, 1, kMaxBarcodeDots)));
   // No wider than every module a wide element: checked before the bars are laid out.
   const std::int64_t widest = std::int64_t{symbol.columns()} * std::max(module_width, wide);
   if (widest * height > kMaxBarcodeDots) return Canvas{};
   const Canvas bars = lay_out_bars(symbol, module_width, wide, height);
-  if (!spec.interpretation_line || symbol.human_text.empty()) return bars;
+  if (!symbol_spec.interpretation_line || symbol.human_text.empty()) return bars;
   const Canvas text =
       draw_interpretation_line(symbol.human_text, std::clamp(9 * module_width, 10, 90));
   if (text.width == 0) return bars;
-  return with_interpretation_line(bars, text, module_width, spec.interpretation_above);
+  return with_interpretation_line(bars, text, module_width, symbol_spec.interpretation_above);
 }
 
 // The size of every module of a matrix or stacked symbol, and whether the picture would be
@@ -92,42 +92,42 @@ struct SymbolModuleSize {
   int height;
 };
 
-SymbolModuleSize symbol_module_size(const BarcodeSpec& spec, int module_width) {
-  switch (spec.symbology) {
+SymbolModuleSize symbol_module_size(const BarcodeSpec& symbol_spec, int module_width) {
+  switch (symbol_spec.symbology) {
     case Symbology::kQr:
     case Symbology::kAztec: {
-      const int size = spec.magnification > 0 ? std::min(spec.magnification, 10)
-                                              : default_magnification(spec.dpi);
+      const int size = symbol_spec.magnification > 0 ? std::min(symbol_spec.magnification, 10)
+                                                     : default_magnification(symbol_spec.dpi);
       return SymbolModuleSize{size, size};
     }
     case Symbology::kDataMatrix: {
-      const int size = std::max(spec.height, 1);
+      const int size = std::max(symbol_spec.height, 1);
       return SymbolModuleSize{size, size};
     }
     default:  // PDF417: ^BY's module width, each row the command's height
-      return SymbolModuleSize{module_width, std::max(spec.height, 1)};
+      return SymbolModuleSize{module_width, std::max(symbol_spec.height, 1)};
   }
 }
 
 }  // namespace
 
-BarcodeResult draw_barcode(Canvas& canvas, int x, int y, const BarcodeSpec& spec,
+BarcodeResult draw_barcode(Canvas& canvas, int x, int y, const BarcodeSpec& symbol_spec,
                            std::string_view data, bool reverse) {
-  const EncodedSymbol symbol = encode_symbol(spec, data);
+  const EncodedSymbol symbol = encode_symbol(symbol_spec, data);
   if (!symbol.symbol) return BarcodeResult{symbol.error};
-  const int module_width = std::clamp(spec.module_width, 1, 10);
+  const int module_width = std::clamp(symbol_spec.module_width, 1, 10);
   Canvas picture;
-  if (is_linear_symbology(spec.symbology)) {
+  if (is_linear_symbology(symbol_spec.symbology)) {
     // Whichever way the bars run, and however far before the label they start, no more of
     // them can be seen than this.
     const std::int64_t visible = std::int64_t{std::max(canvas.width, canvas.height)} +
                                  std::max<std::int64_t>({0, -std::int64_t{x}, -std::int64_t{y}});
-    picture = linear_picture(symbol, spec, module_width, visible);
+    picture = linear_picture(symbol, symbol_spec, module_width, visible);
     if (picture.width == 0) return BarcodeResult{"symbol too large to draw"};
-  } else if (spec.symbology == Symbology::kMaxiCode) {
-    picture = lay_out_maxicode(symbol, std::clamp(spec.dpi, 100, 1200));
+  } else if (symbol_spec.symbology == Symbology::kMaxiCode) {
+    picture = lay_out_maxicode(symbol, std::clamp(symbol_spec.dpi, 100, 1200));
   } else {
-    const SymbolModuleSize size = symbol_module_size(spec, module_width);
+    const SymbolModuleSize size = symbol_module_size(symbol_spec, module_width);
     // Each side is checked before the area, so that no product can overflow.
     const std::int64_t width = std::int64_t{symbol.columns()} * size.width;
     const std::int64_t height = std::int64_t{symbol.rows()} * size.height;
@@ -137,7 +137,7 @@ BarcodeResult draw_barcode(Canvas& canvas, int x, int y, const BarcodeSpec& spec
     }
     picture = lay_out_modules(symbol, size.width, size.height);
   }
-  place_picture(canvas, x, y, picture, spec.rotation, reverse);
+  place_picture(canvas, x, y, picture, symbol_spec.rotation, reverse);
   return BarcodeResult{};
 }
 

@@ -108,15 +108,15 @@ char gs1_check_digit(std::string_view digits) {
   return static_cast<char>('0' + (10 - sum % 10) % 10);
 }
 
-PreparedData prepare_barcode_data(const BarcodeSpec& spec, std::string_view data) {
-  switch (spec.symbology) {
+PreparedData prepare_barcode_data(const BarcodeSpec& symbol_spec, std::string_view data) {
+  switch (symbol_spec.symbology) {
     case Symbology::kEan13:
       return PreparedData{retail_digits(data, 12), "", 0, false};
     case Symbology::kUpcA:
       return PreparedData{retail_digits(data, 11), "", 0, false};
     case Symbology::kCode128:
-      if (spec.mode == 'U') return ucc_case(data);
-      if (spec.mode == 'D') return gs1_data(data);
+      if (symbol_spec.mode == 'U') return ucc_case(data);
+      if (symbol_spec.mode == 'D') return gs1_data(data);
       // A leading start code (">9" A, ">:" B, ">;" C) only chooses the first subset, which the
       // library chooses itself: the bars differ, the text read back does not.
       if (data.size() >= 2 && data[0] == '>' &&
@@ -127,7 +127,7 @@ PreparedData prepare_barcode_data(const BarcodeSpec& spec, std::string_view data
     case Symbology::kQr:
       return qr_data(data);
     case Symbology::kMaxiCode:
-      return maxicode_data(spec.maxicode_mode, data);
+      return maxicode_data(symbol_spec.maxicode_mode, data);
     default:
       break;
   }

@@ -22,12 +22,12 @@ struct PreparedData {
 /// digits only.
 char gs1_check_digit(std::string_view digits);
 
-/// Prepares `data` for `spec`'s symbology: EAN-13 and UPC-A padded with leading zeros or cut
+/// Prepares `data` for `symbol_spec`'s symbology: EAN-13 and UPC-A padded with leading zeros or cut
 /// to 12 and 11 digits; Code 128's UCC case mode (U) made 19 digits and a check digit as an SSCC;
 /// its GS1 mode (D) rid of spaces, with the check digit of an SSCC or GTIN added
 /// when it is left out; a leading start code of its other modes dropped; QR's leading
 /// switches ("QA,", "HM,N...") read and dropped; MaxiCode's modes 2 and 3 split into the address
 /// and the message.
-PreparedData prepare_barcode_data(const BarcodeSpec& spec, std::string_view data);
+PreparedData prepare_barcode_data(const BarcodeSpec& symbol_spec, std::string_view data);
 
 }  // namespace sim::render

@@ -15,11 +15,16 @@ bool is_barcode_command(std::string_view name) {
 
 Rotation rotation_from(char letter, Rotation fallback) {
   switch (letter) {
-    case 'N': return Rotation::kNormal;
-    case 'R': return Rotation::kRotated;
-    case 'I': return Rotation::kInverted;
-    case 'B': return Rotation::kBottomUp;
-    default: return fallback;
+    case 'N':
+      return Rotation::kNormal;
+    case 'R':
+      return Rotation::kRotated;
+    case 'I':
+      return Rotation::kInverted;
+    case 'B':
+      return Rotation::kBottomUp;
+    default:
+      return fallback;
   }
 }
 
@@ -46,12 +51,12 @@ double ratio_param(std::string_view field, double fallback) {
 
 BarcodeSpec barcode_spec(std::string_view name, const std::vector<std::string_view>& f,
                          const BarcodeDefaults& d) {
-  BarcodeSpec spec;
-  spec.dpi = d.dpi;
-  spec.module_width = d.module_width;
-  spec.wide_to_narrow = d.wide_to_narrow;
-  spec.height = d.height;
-  spec.rotation = rotation_from(param_letter(f, 0, ' '), d.rotation);
+  BarcodeSpec symbol_spec;
+  symbol_spec.dpi = d.dpi;
+  symbol_spec.module_width = d.module_width;
+  symbol_spec.wide_to_narrow = d.wide_to_narrow;
+  symbol_spec.height = d.height;
+  symbol_spec.rotation = rotation_from(param_letter(f, 0, ' '), d.rotation);
   auto yes = [&](size_t i, bool fallback) {
     return param_letter(f, i, fallback ? 'Y' : 'N') == 'Y';
   };
@@ -59,56 +64,57 @@ BarcodeSpec barcode_spec(std::string_view name, const std::vector<std::string_vi
   // A 2D symbol's default module size: about a hundredth of an inch.
   const int module = d.dpi >= 600 ? 6 : d.dpi >= 300 ? 3 : 2;
   if (name == "BC") {
-    spec.symbology = Symbology::kCode128;
-    spec.height = height(1);
-    spec.interpretation_line = yes(2, true);
-    spec.interpretation_above = yes(3, false);
-    spec.check_digit = yes(4, false);
+    symbol_spec.symbology = Symbology::kCode128;
+    symbol_spec.height = height(1);
+    symbol_spec.interpretation_line = yes(2, true);
+    symbol_spec.interpretation_above = yes(3, false);
+    symbol_spec.check_digit = yes(4, false);
     const char mode = param_letter(f, 5, 'N');
-    spec.mode = std::string_view("NUAD").find(mode) == std::string_view::npos ? 'N' : mode;
+    symbol_spec.mode = std::string_view("NUAD").find(mode) == std::string_view::npos ? 'N' : mode;
   } else if (name == "B3") {
-    spec.symbology = Symbology::kCode39;
-    spec.check_digit = yes(1, false);
-    spec.height = height(2);
-    spec.interpretation_line = yes(3, true);
-    spec.interpretation_above = yes(4, false);
+    symbol_spec.symbology = Symbology::kCode39;
+    symbol_spec.check_digit = yes(1, false);
+    symbol_spec.height = height(2);
+    symbol_spec.interpretation_line = yes(3, true);
+    symbol_spec.interpretation_above = yes(4, false);
   } else if (name == "BE" || name == "BU" || name == "B2") {
-    spec.symbology = name == "BE" ? Symbology::kEan13
-                     : name == "BU" ? Symbology::kUpcA
-                                    : Symbology::kInterleaved2of5;
-    spec.height = height(1);
-    spec.interpretation_line = yes(2, true);
-    spec.interpretation_above = yes(3, false);
+    symbol_spec.symbology = name == "BE"   ? Symbology::kEan13
+                            : name == "BU" ? Symbology::kUpcA
+                                           : Symbology::kInterleaved2of5;
+    symbol_spec.height = height(1);
+    symbol_spec.interpretation_line = yes(2, true);
+    symbol_spec.interpretation_above = yes(3, false);
     // ^BU's fifth parameter prints the check digit (yes by default); ^B2's computes one (no).
-    spec.check_digit = name == "BU" ? yes(4, true) : name == "B2" ? yes(4, false) : false;
+    symbol_spec.check_digit = name == "BU" ? yes(4, true) : name == "B2" ? yes(4, false) : false;
   } else if (name == "BQ") {
-    spec.symbology = Symbology::kQr;
-    spec.rotation = Rotation::kNormal;  // QR symbols are only printed upright
-    spec.magnification = param_int(f, 2, module, 1, 10);
+    symbol_spec.symbology = Symbology::kQr;
+    symbol_spec.rotation = Rotation::kNormal;  // QR symbols are only printed upright
+    symbol_spec.magnification = param_int(f, 2, module, 1, 10);
     const char level = param_letter(f, 3, 'Q');
-    spec.error_correction = std::string_view("HQML").find(level) == std::string_view::npos ? 'Q' : level;
+    symbol_spec.error_correction =
+        std::string_view("HQML").find(level) == std::string_view::npos ? 'Q' : level;
   } else if (name == "BX") {
-    spec.symbology = Symbology::kDataMatrix;
-    spec.height = param_int(f, 1, module * 5, 1, 32000);
-    spec.quality = param_int(f, 2, 200, 0, 200);
-    spec.columns = param_int(f, 3, 0, 0, 144);
-    spec.rows = param_int(f, 4, 0, 0, 144);
+    symbol_spec.symbology = Symbology::kDataMatrix;
+    symbol_spec.height = param_int(f, 1, module * 5, 1, 32000);
+    symbol_spec.quality = param_int(f, 2, 200, 0, 200);
+    symbol_spec.columns = param_int(f, 3, 0, 0, 144);
+    symbol_spec.rows = param_int(f, 4, 0, 0, 144);
   } else if (name == "B7") {
-    spec.symbology = Symbology::kPdf417;
-    spec.height = height(1);
-    spec.security = param_int(f, 2, 0, 0, 8);
-    spec.columns = param_int(f, 3, 0, 0, 30);
-    spec.rows = param_int(f, 4, 0, 0, 90);
+    symbol_spec.symbology = Symbology::kPdf417;
+    symbol_spec.height = height(1);
+    symbol_spec.security = param_int(f, 2, 0, 0, 8);
+    symbol_spec.columns = param_int(f, 3, 0, 0, 30);
+    symbol_spec.rows = param_int(f, 4, 0, 0, 90);
   } else if (name == "BD") {
-    spec.symbology = Symbology::kMaxiCode;
-    spec.rotation = Rotation::kNormal;
-    spec.maxicode_mode = param_int(f, 0, 2, 2, 6);
+    symbol_spec.symbology = Symbology::kMaxiCode;
+    symbol_spec.rotation = Rotation::kNormal;
+    symbol_spec.maxicode_mode = param_int(f, 0, 2, 2, 6);
   } else if (name == "B0") {
-    spec.symbology = Symbology::kAztec;
-    spec.magnification = param_int(f, 1, module, 1, 10);
-    spec.security = param_int(f, 3, 0, 0, 300);
+    symbol_spec.symbology = Symbology::kAztec;
+    symbol_spec.magnification = param_int(f, 1, module, 1, 10);
+    symbol_spec.security = param_int(f, 3, 0, 0, 300);
   }
-  return spec;
+  return symbol_spec;
 }
 
 }  // namespace sim::render

@@ -50,62 +50,63 @@ void set_aztec(zint_symbol& symbol, int control) {
   }
 }
 
-// Sets the library's symbology and options for `spec`; returns an error when the library has no
-// such symbol.
-std::string configure_symbol(zint_symbol& symbol, const BarcodeSpec& spec,
+// Sets the library's symbology and options for `symbol_spec`; returns an error when the library has
+// no such symbol.
+std::string configure_symbol(zint_symbol& symbol, const BarcodeSpec& symbol_spec,
                              const PreparedData& data) {
-  switch (spec.symbology) {
+  switch (symbol_spec.symbology) {
     case Symbology::kCode128:
       symbol.symbology = data.gs1 ? BARCODE_GS1_128 : BARCODE_CODE128;
       if (data.gs1) {
         symbol.input_mode = GS1_MODE | GS1PARENS_MODE;
         // The case mode makes its own number: only its length and check digit are checked.
-        if (spec.mode == 'U') symbol.input_mode |= GS1NOCHECK_MODE;
+        if (symbol_spec.mode == 'U') symbol.input_mode |= GS1NOCHECK_MODE;
       }
       break;
     case Symbology::kCode39:
       symbol.symbology = BARCODE_CODE39;
-      symbol.option_2 = spec.check_digit ? 1 : 0;
+      symbol.option_2 = symbol_spec.check_digit ? 1 : 0;
       break;
     case Symbology::kEan13:
     case Symbology::kUpcA:
       // The library reads "+" as the start of an add-on, which these commands do not make.
       if (data.text.find('+') != std::string::npos)
         return "Invalid character in data (digits only)";
-      symbol.symbology = spec.symbology == Symbology::kEan13 ? BARCODE_EANX : BARCODE_UPCA;
+      symbol.symbology = symbol_spec.symbology == Symbology::kEan13 ? BARCODE_EANX : BARCODE_UPCA;
       break;
     case Symbology::kInterleaved2of5:
       symbol.symbology = BARCODE_C25INTER;
-      symbol.option_2 = spec.check_digit ? 1 : 0;
+      symbol.option_2 = symbol_spec.check_digit ? 1 : 0;
       break;
     case Symbology::kQr:
       symbol.symbology = BARCODE_QRCODE;
       symbol.option_1 =
-          qr_level(data.error_correction ? data.error_correction : spec.error_correction);
+          qr_level(data.error_correction ? data.error_correction : symbol_spec.error_correction);
       break;
     case Symbology::kDataMatrix:
-      if (spec.quality != 200) {
-        return "Data Matrix quality " + std::to_string(spec.quality) + " not drawn (ECC 200 only)";
+      if (symbol_spec.quality != 200) {
+        return "Data Matrix quality " + std::to_string(symbol_spec.quality) +
+               " not drawn (ECC 200 only)";
       }
       symbol.symbology = BARCODE_DATAMATRIX;
-      symbol.option_2 = data_matrix_size(spec.columns, spec.rows);
+      symbol.option_2 = data_matrix_size(symbol_spec.columns, symbol_spec.rows);
       if (symbol.option_2 == 0) symbol.option_3 = DM_SQUARE;
       break;
     case Symbology::kPdf417:
       symbol.symbology = BARCODE_PDF417;
-      symbol.option_1 = std::clamp(spec.security, 0, 8);
-      if (spec.columns > 0) symbol.option_2 = std::min(spec.columns, 30);
-      if (spec.rows > 0) symbol.option_3 = std::clamp(spec.rows, 3, 90);
+      symbol.option_1 = std::clamp(symbol_spec.security, 0, 8);
+      if (symbol_spec.columns > 0) symbol.option_2 = std::min(symbol_spec.columns, 30);
+      if (symbol_spec.rows > 0) symbol.option_3 = std::clamp(symbol_spec.rows, 3, 90);
       break;
     case Symbology::kMaxiCode:
       symbol.symbology = BARCODE_MAXICODE;
-      symbol.option_1 = spec.maxicode_mode;
+      symbol.option_1 = symbol_spec.maxicode_mode;
       if (data.primary.size() >= sizeof(symbol.primary)) return "MaxiCode address too long";
       std::memcpy(symbol.primary, data.primary.c_str(), data.primary.size() + 1);
       break;
     case Symbology::kAztec:
       symbol.symbology = BARCODE_AZTEC;
-      set_aztec(symbol, spec.security);
+      set_aztec(symbol, symbol_spec.security);
       break;
   }
   return "";
@@ -130,15 +131,15 @@ bool EncodedSymbol::dark(int column, int row) const {
   return ((symbol->encoded_data[row][column >> 3] >> (column & 7)) & 1) != 0;
 }
 
-EncodedSymbol encode_symbol(const BarcodeSpec& spec, std::string_view data) {
+EncodedSymbol encode_symbol(const BarcodeSpec& symbol_spec, std::string_view data) {
   EncodedSymbol out;
-  const PreparedData prepared = prepare_barcode_data(spec, data);
+  const PreparedData prepared = prepare_barcode_data(symbol_spec, data);
   ZintSymbol symbol(ZBarcode_Create());
   if (!symbol) {
     out.error = "out of memory";
     return out;
   }
-  out.error = configure_symbol(*symbol, spec, prepared);
+  out.error = configure_symbol(*symbol, symbol_spec, prepared);
   if (!out.error.empty()) return out;
   const int status =
       ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(prepared.text.data()),

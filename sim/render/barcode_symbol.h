@@ -32,7 +32,7 @@ struct EncodedSymbol {
   bool dark(int column, int row) const;
 };
 
-/// Encodes `data` as `spec` asks, through the barcode library.
-EncodedSymbol encode_symbol(const BarcodeSpec& spec, std::string_view data);
+/// Encodes `data` as `symbol_spec` asks, through the barcode library.
+EncodedSymbol encode_symbol(const BarcodeSpec& symbol_spec, std::string_view data);
 
 }  // namespace sim::render

@@ -27,19 +27,19 @@ std::string_view after_commas(std::string_view params, int count) {
   return params.substr(pos);
 }
 
-std::string command_name(const ZplCommand& c) { return std::string(1, c.prefix) + c.name; }
+std::string command_name(const ZplCommand& c) {
+  return std::string(1, c.prefix) + c.name;
+}
 
 }  // namespace
 
 bool is_printer_setting(char prefix, std::string_view name) {
-  static constexpr std::string_view kFormat[] = {"MM", "MN", "MT", "MD", "MF", "MU", "PR", "JM",
-                                                 "JU", "JZ", "SZ", "PA", "XB", "PP", "PF", "MC",
-                                                 "JJ", "KL", "SS", "ST", "CM", "JB", "FX", "CC",
-                                                 "CT", "CD"};
-  static constexpr std::string_view kControl[] = {"SD", "TA", "JS", "JA", "JC", "JD", "JE",
-                                                  "JL", "JR", "HS", "HI", "HM", "HD", "WC",
-                                                  "PS", "PP", "RO", "JB", "JN", "JO", "JP",
-                                                  "JQ", "JX", "HU", "CC", "CT", "CD"};
+  static constexpr std::string_view kFormat[] = {
+      "MM", "MN", "MT", "MD", "MF", "MU", "PR", "JM", "JU", "JZ", "SZ", "PA", "XB",
+      "PP", "PF", "MC", "JJ", "KL", "SS", "ST", "CM", "JB", "FX", "CC", "CT", "CD"};
+  static constexpr std::string_view kControl[] = {
+      "SD", "TA", "JS", "JA", "JC", "JD", "JE", "JL", "JR", "HS", "HI", "HM", "HD", "WC",
+      "PS", "PP", "RO", "JB", "JN", "JO", "JP", "JQ", "JX", "HU", "CC", "CT", "CD"};
   if (prefix == '^') {
     return std::find(std::begin(kFormat), std::end(kFormat), name) != std::end(kFormat);
   }
@@ -48,9 +48,9 @@ bool is_printer_setting(char prefix, std::string_view name) {
 
 bool is_format_command(std::string_view name) {
   static constexpr std::string_view kNames[] = {
-      "FO", "FT", "FD", "FV", "FS", "FR", "FH", "FB", "A",  "GB", "GC", "GD", "GE", "GF",
-      "XG", "IM", "DG", "ID", "LH", "LT", "LS", "LR", "FW", "CF", "BY", "CI", "PO", "PM",
-      "PQ", "PW", "LL", "XA", "XZ"};
+      "FO", "FT", "FD", "FV", "FS", "FR", "FH", "FB", "A",  "GB", "GC",
+      "GD", "GE", "GF", "XG", "IM", "DG", "ID", "LH", "LT", "LS", "LR",
+      "FW", "CF", "BY", "CI", "PO", "PM", "PQ", "PW", "LL", "XA", "XZ"};
   return is_barcode_command(name) ||
          std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
@@ -82,8 +82,12 @@ void FormatRenderer::remark(size_t offset, const std::string& text) {
   remarks_.push_back(Remark{offset, text});
 }
 
-int FormatRenderer::label_x() const { return state_.home_x + field_.x - state_.shift; }
-int FormatRenderer::label_y() const { return state_.home_y + field_.y + state_.top; }
+int FormatRenderer::label_x() const {
+  return state_.home_x + field_.x - state_.shift;
+}
+int FormatRenderer::label_y() const {
+  return state_.home_y + field_.y + state_.top;
+}
 
 Ink FormatRenderer::field_ink(bool black) const {
   return ink_for(black, field_.reverse != state_.label_reverse);
@@ -99,8 +103,7 @@ void FormatRenderer::command(const ZplCommand& c) {
     return;
   }
   if (is_printer_setting(c.prefix, c.name)) return;
-  if (c.prefix == '^' &&
-      (field_command(c, f) || graphic_command(c, f) || setting_command(c, f))) {
+  if (c.prefix == '^' && (field_command(c, f) || graphic_command(c, f) || setting_command(c, f))) {
     if (budget_.exhausted()) {
       fail(c.offset, command_name(c) + ": the label takes more than " +
                          std::to_string(kDotsPerLabel) + " dots of drawing");
@@ -170,8 +173,8 @@ void FormatRenderer::font_command(const ZplCommand& c) {
     font.font = '0';
   }
   if (font.height > kMaxFontDots || font.width > kMaxFontDots) {
-    remark(c.offset, "^A: a font larger than " + std::to_string(kMaxFontDots) +
-                         " dots, drawn at that size");
+    remark(c.offset,
+           "^A: a font larger than " + std::to_string(kMaxFontDots) + " dots, drawn at that size");
   }
   field_.font = font;
   const char r = param_letter(f, 0, ' ');
@@ -272,8 +275,7 @@ void FormatRenderer::recall_graphic(const ZplCommand& c, const std::vector<std::
 void FormatRenderer::place(const Canvas& picture, size_t offset) {
   const int y = field_.typeset ? label_y() - picture.height : label_y();
   if (!stamp(label_, picture, label_x(), y, field_ink(true), budget_)) {
-    fail(offset, "the label takes more than " + std::to_string(kDotsPerLabel) +
-                     " dots of drawing");
+    fail(offset, "the label takes more than " + std::to_string(kDotsPerLabel) + " dots of drawing");
   }
 }
 
@@ -304,7 +306,8 @@ bool FormatRenderer::setting_command(const ZplCommand& c, const std::vector<std:
     }
   } else if (n == "BY") {
     state_.barcode.module_width = param_int(f, 0, state_.barcode.module_width, 1, 10);
-    if (f.size() > 1) state_.barcode.wide_to_narrow = ratio_param(f[1], state_.barcode.wide_to_narrow);
+    if (f.size() > 1)
+      state_.barcode.wide_to_narrow = ratio_param(f[1], state_.barcode.wide_to_narrow);
     state_.barcode.height = param_int(f, 2, state_.barcode.height, 1, kMaxDots);
   } else if (n == "CI") {
     state_.code_page = param_int(f, 0, state_.code_page, 0, 36);
@@ -338,8 +341,8 @@ void FormatRenderer::draw_text_field(std::string_view data) {
   const FontMetrics metrics = font_metrics(font);
   const std::u32string text = field_characters(data, field_.hex_indicator, state_.code_page);
   UprightText upright;
-  std::string error = sim::render::draw_text(FontSet::shared(), metrics, text, field_.block,
-                                             budget_, upright);
+  std::string error =
+      sim::render::draw_text(FontSet::shared(), metrics, text, field_.block, budget_, upright);
   if (!error.empty()) {
     fail(field_.data_offset, "^FD: " + error);
     return;
@@ -356,13 +359,13 @@ void FormatRenderer::draw_text_field(std::string_view data) {
     y -= anchor.y;
   }
   if (!stamp(label_, picture, x, y, field_ink(true), budget_)) {
-    fail(field_.data_offset, "the label takes more than " + std::to_string(kDotsPerLabel) +
-                                 " dots of drawing");
+    fail(field_.data_offset,
+         "the label takes more than " + std::to_string(kDotsPerLabel) + " dots of drawing");
   }
 }
 
 void FormatRenderer::draw_barcode_field(std::string_view data) {
-  BarcodeSpec spec = *field_.barcode;
+  BarcodeSpec symbol_spec = *field_.barcode;
   const std::u32string characters = field_characters(data, field_.hex_indicator, 0);
   std::string bytes;
   bytes.reserve(characters.size());
@@ -371,15 +374,15 @@ void FormatRenderer::draw_barcode_field(std::string_view data) {
   int x = label_x();
   int y = label_y();
   if (!budget_.spend(std::int64_t{label_.width} * label_.height)) {
-    fail(field_.data_offset, "the label takes more than " + std::to_string(kDotsPerLabel) +
-                                 " dots of drawing");
+    fail(field_.data_offset,
+         "the label takes more than " + std::to_string(kDotsPerLabel) + " dots of drawing");
     return;
   }
   BarcodeResult result;
   if (field_.typeset) {
     // ^FT names the symbol's bottom left corner: draw it aside first to learn its height.
     Canvas aside = Canvas::blank(label_.width, label_.height);
-    result = draw_barcode(aside, 0, 0, spec, bytes, false);
+    result = draw_barcode(aside, 0, 0, symbol_spec, bytes, false);
     int bottom = 0;
     for (int v = 0; v < aside.height; ++v) {
       for (int u = 0; u < aside.width; ++u) {
@@ -390,7 +393,7 @@ void FormatRenderer::draw_barcode_field(std::string_view data) {
       stamp(label_, aside, x, y - bottom, reverse ? Ink::kFlip : Ink::kBlack, budget_);
     }
   } else {
-    result = draw_barcode(label_, x, y, spec, bytes, reverse);
+    result = draw_barcode(label_, x, y, symbol_spec, bytes, reverse);
   }
   if (!result.error.empty()) remark(field_.data_offset, "^FD: " + result.error);
 }

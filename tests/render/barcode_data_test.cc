@@ -68,11 +68,11 @@ TEST(BarcodeDataTest, FieldDataMadeReady) {
       {Symbology::kMaxiCode, 'N', 4, "001840152382802Msg", "001840152382802Msg", "", 0, false},
   };
   for (const PrepareCase& c : cases) {
-    BarcodeSpec spec;
-    spec.symbology = c.symbology;
-    spec.mode = c.mode;
-    spec.maxicode_mode = c.maxicode_mode;
-    const PreparedData prepared = prepare_barcode_data(spec, c.data);
+    BarcodeSpec symbol_spec;
+    symbol_spec.symbology = c.symbology;
+    symbol_spec.mode = c.mode;
+    symbol_spec.maxicode_mode = c.maxicode_mode;
+    const PreparedData prepared = prepare_barcode_data(symbol_spec, c.data);
     EXPECT_EQ(prepared.text, c.text) << c.data;
     EXPECT_EQ(prepared.primary, c.primary) << c.data;
     EXPECT_EQ(prepared.error_correction, c.level) << c.data;

@@ -18,7 +18,7 @@ using barcode_test::Decoded;
 // read the symbology).
 struct DecodeCase {
   const char* name;
-  BarcodeSpec spec;
+  BarcodeSpec symbol_spec;
   std::string data;
   std::string zbar;   ///< what zbarimg reads ("" when it does not read this symbology)
   std::string zxing;  ///< what ZXingReader reads
@@ -27,15 +27,15 @@ struct DecodeCase {
 };
 
 BarcodeSpec spec_of(Symbology symbology) {
-  BarcodeSpec spec;
-  spec.symbology = symbology;
-  spec.height = 80;
-  return spec;
+  BarcodeSpec symbol_spec;
+  symbol_spec.symbology = symbology;
+  symbol_spec.height = 80;
+  return symbol_spec;
 }
 
-BarcodeSpec with(BarcodeSpec spec, void (*change)(BarcodeSpec&)) {
-  change(spec);
-  return spec;
+BarcodeSpec with(BarcodeSpec symbol_spec, void (*change)(BarcodeSpec&)) {
+  change(symbol_spec);
+  return symbol_spec;
 }
 
 // The picture turned back from `rotation` to upright (for a decoder that reads only upright
@@ -68,12 +68,12 @@ Canvas turned_back(const Canvas& q, Rotation rotation) {
 
 // The symbol drawn on a large label, then cut out with a quiet zone of `margin` white dots on
 // every side.
-Canvas drawn_alone(const BarcodeSpec& spec, const std::string& data, std::string& error) {
+Canvas drawn_alone(const BarcodeSpec& symbol_spec, const std::string& data, std::string& error) {
   constexpr int kSize = 2400;
   constexpr int kOrigin = 100;
   constexpr int kMargin = 40;
   Canvas label = Canvas::blank(kSize, kSize);
-  error = draw_barcode(label, kOrigin, kOrigin, spec, data, false).error;
+  error = draw_barcode(label, kOrigin, kOrigin, symbol_spec, data, false).error;
   int left = kSize, top = kSize, right = -1, bottom = -1;
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
@@ -112,10 +112,10 @@ class BarcodeDecodeTest : public ::testing::TestWithParam<DecodeCase> {
 
   // Draws the case turned by `rotation` and checks what both decoders read.
   void check(const DecodeCase& c, Rotation rotation) {
-    BarcodeSpec spec = c.spec;
-    spec.rotation = rotation;
+    BarcodeSpec symbol_spec = c.symbol_spec;
+    symbol_spec.rotation = rotation;
     std::string error;
-    const Canvas drawn = drawn_alone(spec, c.data, error);
+    const Canvas drawn = drawn_alone(symbol_spec, c.data, error);
     ASSERT_EQ(error, "");
     ASSERT_GT(drawn.width, 0) << "nothing drawn";
     const Canvas picture = c.upright_only ? turned_back(drawn, rotation) : drawn;
@@ -295,10 +295,10 @@ TEST_F(BarcodeDecodeTest, Gs1ModesStartWithFnc1) {
   for (const Gs1Case& c :
        {Gs1Case{'U', "0012345678901234567", "]C1"}, Gs1Case{'D', "(01)12345678901231", "]C1"},
         Gs1Case{'N', "0112345678901231", "]C0"}}) {
-    BarcodeSpec spec = spec_of(Symbology::kCode128);
-    spec.mode = c.mode;
+    BarcodeSpec symbol_spec = spec_of(Symbology::kCode128);
+    symbol_spec.mode = c.mode;
     std::string error;
-    const Canvas picture = drawn_alone(spec, c.data, error);
+    const Canvas picture = drawn_alone(symbol_spec, c.data, error);
     ASSERT_EQ(error, "") << c.mode;
     const Decoded report =
         barcode_test::report_with_zxing(zxing_, "Code128", picture, folder_.path());

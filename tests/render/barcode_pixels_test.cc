@@ -61,12 +61,12 @@ void PrintTo(const Box& box, std::ostream* os) {
 }
 
 BarcodeSpec linear(Symbology symbology, int module_width, int height) {
-  BarcodeSpec spec;
-  spec.symbology = symbology;
-  spec.module_width = module_width;
-  spec.height = height;
-  spec.interpretation_line = false;
-  return spec;
+  BarcodeSpec symbol_spec;
+  symbol_spec.symbology = symbology;
+  symbol_spec.module_width = module_width;
+  symbol_spec.height = height;
+  symbol_spec.interpretation_line = false;
+  return symbol_spec;
 }
 
 // Every bar and space of a code of one-module elements is a whole number of modules, and the
@@ -121,10 +121,10 @@ TEST(BarcodePixelsTest, NarrowAndWideElementsFollowTheRatio) {
                  4 * c.narrow + 3 * (4 * c.wide + 6 * c.narrow) + c.wide + 2 * c.narrow}}) {
       SCOPED_TRACE(::testing::Message()
                    << s.data << " narrow " << c.narrow << " ratio " << c.ratio);
-      BarcodeSpec spec = linear(s.symbology, c.narrow, 30);
-      spec.wide_to_narrow = c.ratio;
+      BarcodeSpec symbol_spec = linear(s.symbology, c.narrow, 30);
+      symbol_spec.wide_to_narrow = c.ratio;
       Canvas canvas = Canvas::blank(600, 50);
-      ASSERT_EQ(draw_barcode(canvas, 5, 5, spec, s.data, false).error, "");
+      ASSERT_EQ(draw_barcode(canvas, 5, 5, symbol_spec, s.data, false).error, "");
       const std::vector<int> runs = runs_of_row(canvas, 20);
       for (int run : runs) EXPECT_TRUE(run == c.narrow || run == c.wide) << "a run of " << run;
       EXPECT_EQ(std::count(runs.begin(), runs.end(), c.wide) > 0, true);
@@ -152,16 +152,17 @@ TEST(BarcodePixelsTest, MatrixModulesAreWholeSquares) {
     pdf417.symbology = Symbology::kPdf417;
     pdf417.module_width = size;
     pdf417.height = 3 * size;
-    for (const BarcodeSpec& spec : {qr, data_matrix, aztec, pdf417}) {
-      SCOPED_TRACE(::testing::Message() << "symbology " << static_cast<int>(spec.symbology));
+    for (const BarcodeSpec& symbol_spec : {qr, data_matrix, aztec, pdf417}) {
+      SCOPED_TRACE(::testing::Message() << "symbology " << static_cast<int>(symbol_spec.symbology));
       Canvas canvas = Canvas::blank(800, 800);
-      ASSERT_EQ(draw_barcode(canvas, 7, 9, spec, "Modules 0123456789", false).error, "");
+      ASSERT_EQ(draw_barcode(canvas, 7, 9, symbol_spec, "Modules 0123456789", false).error, "");
       const Box box = bounding_box(canvas);
       ASSERT_GT(box.width, 0);
       EXPECT_EQ(box.x, 7);
       EXPECT_EQ(box.y, 9);
-      const int across = spec.symbology == Symbology::kPdf417 ? spec.module_width : size;
-      const int down = spec.symbology == Symbology::kPdf417 ? spec.height : size;
+      const int across =
+          symbol_spec.symbology == Symbology::kPdf417 ? symbol_spec.module_width : size;
+      const int down = symbol_spec.symbology == Symbology::kPdf417 ? symbol_spec.height : size;
       EXPECT_EQ(box.width % across, 0);
       EXPECT_EQ(box.height % down, 0);
       for (int y = box.y; y < box.y + box.height; ++y) {
@@ -170,10 +171,10 @@ TEST(BarcodePixelsTest, MatrixModulesAreWholeSquares) {
       for (int x = box.x; x < box.x + box.width; ++x) {
         for (int run : runs_of_column(canvas, x)) ASSERT_EQ(run % down, 0) << "column " << x;
       }
-      if (spec.symbology == Symbology::kQr) {
+      if (symbol_spec.symbology == Symbology::kQr) {
         EXPECT_EQ(runs_of_row(canvas, 9).front(), 7 * size);
       }
-      if (spec.symbology == Symbology::kDataMatrix) {
+      if (symbol_spec.symbology == Symbology::kDataMatrix) {
         EXPECT_EQ(runs_of_column(canvas, 7), std::vector<int>{box.height});
       }
     }
@@ -184,18 +185,18 @@ TEST(BarcodePixelsTest, MatrixModulesAreWholeSquares) {
 // turned a quarter; its dots are the upright ones turned.
 TEST(BarcodePixelsTest, RotationTurnsAboutTheFieldOrigin) {
   for (Symbology symbology : {Symbology::kCode128, Symbology::kQr, Symbology::kPdf417}) {
-    BarcodeSpec spec = linear(symbology, 2, 40);
+    BarcodeSpec symbol_spec = linear(symbology, 2, 40);
     Canvas upright = Canvas::blank(500, 500);
-    ASSERT_EQ(draw_barcode(upright, 20, 30, spec, "Turn me", false).error, "");
+    ASSERT_EQ(draw_barcode(upright, 20, 30, symbol_spec, "Turn me", false).error, "");
     const Box box = bounding_box(upright);
     ASSERT_EQ(box.x, 20);
     ASSERT_EQ(box.y, 30);
     for (Rotation rotation : {Rotation::kRotated, Rotation::kInverted, Rotation::kBottomUp}) {
       SCOPED_TRACE(::testing::Message() << "symbology " << static_cast<int>(symbology)
                                         << " rotation " << static_cast<int>(rotation));
-      spec.rotation = rotation;
+      symbol_spec.rotation = rotation;
       Canvas turned = Canvas::blank(500, 500);
-      ASSERT_EQ(draw_barcode(turned, 20, 30, spec, "Turn me", false).error, "");
+      ASSERT_EQ(draw_barcode(turned, 20, 30, symbol_spec, "Turn me", false).error, "");
       const int w = box.width;
       const int h = box.height;
       for (int y = 0; y < h; ++y) {
@@ -220,20 +221,20 @@ TEST(BarcodePixelsTest, RotationTurnsAboutTheFieldOrigin) {
 TEST(BarcodePixelsTest, ReverseFlipsTheDotsUnderTheBars) {
   for (Symbology symbology : {Symbology::kCode128, Symbology::kQr, Symbology::kMaxiCode}) {
     SCOPED_TRACE(static_cast<int>(symbology));
-    BarcodeSpec spec = linear(symbology, 3, 60);
-    spec.maxicode_mode = 4;
+    BarcodeSpec symbol_spec = linear(symbology, 3, 60);
+    symbol_spec.maxicode_mode = 4;
     Canvas plain = Canvas::blank(400, 300);
-    ASSERT_EQ(draw_barcode(plain, 10, 10, spec, "Reverse", false).error, "");
+    ASSERT_EQ(draw_barcode(plain, 10, 10, symbol_spec, "Reverse", false).error, "");
     Canvas on_white = Canvas::blank(400, 300);
-    ASSERT_EQ(draw_barcode(on_white, 10, 10, spec, "Reverse", true).error, "");
+    ASSERT_EQ(draw_barcode(on_white, 10, 10, symbol_spec, "Reverse", true).error, "");
     EXPECT_EQ(on_white.dots, plain.dots);
     Canvas on_black = Canvas::blank(400, 300);
     std::fill(on_black.dots.begin(), on_black.dots.end(), 1);
-    ASSERT_EQ(draw_barcode(on_black, 10, 10, spec, "Reverse", true).error, "");
+    ASSERT_EQ(draw_barcode(on_black, 10, 10, symbol_spec, "Reverse", true).error, "");
     for (size_t i = 0; i < plain.dots.size(); ++i) {
       ASSERT_EQ(on_black.dots[i], plain.dots[i] ^ 1) << "dot " << i;
     }
-    ASSERT_EQ(draw_barcode(on_black, 10, 10, spec, "Reverse", true).error, "");
+    ASSERT_EQ(draw_barcode(on_black, 10, 10, symbol_spec, "Reverse", true).error, "");
     EXPECT_EQ(std::count(on_black.dots.begin(), on_black.dots.end(), 0), 0);
   }
 }
@@ -241,19 +242,20 @@ TEST(BarcodePixelsTest, ReverseFlipsTheDotsUnderTheBars) {
 // A symbol that runs off the label keeps the dots that fall on it, exactly where they would be
 // on a larger label, wherever it is cut (left, top, right, bottom, or entirely off).
 TEST(BarcodePixelsTest, DotsOffTheLabelAreClipped) {
-  BarcodeSpec spec = linear(Symbology::kCode128, 2, 50);
-  spec.interpretation_line = true;
+  BarcodeSpec symbol_spec = linear(Symbology::kCode128, 2, 50);
+  symbol_spec.interpretation_line = true;
   constexpr int kShift = 400;  // where the small label's corner sits on the large one
   for (Rotation rotation : {Rotation::kNormal, Rotation::kRotated}) {
-    spec.rotation = rotation;
+    symbol_spec.rotation = rotation;
     for (auto [x, y] : {std::pair{-60, 10}, std::pair{10, -30}, std::pair{150, 60},
                         std::pair{-500, 10}, std::pair{10, 900}, std::pair{199, 99}}) {
       SCOPED_TRACE(::testing::Message() << "at " << x << "," << y);
       Canvas small = Canvas::blank(200, 100);
-      ASSERT_EQ(draw_barcode(small, x, y, spec, "Clipped 12345", false).error, "");
+      ASSERT_EQ(draw_barcode(small, x, y, symbol_spec, "Clipped 12345", false).error, "");
       Canvas large = Canvas::blank(1200, 1600);
-      ASSERT_EQ(draw_barcode(large, kShift + x, kShift + y, spec, "Clipped 12345", false).error,
-                "");
+      ASSERT_EQ(
+          draw_barcode(large, kShift + x, kShift + y, symbol_spec, "Clipped 12345", false).error,
+          "");
       for (int sy = 0; sy < small.height; ++sy) {
         for (int sx = 0; sx < small.width; ++sx) {
           ASSERT_EQ(small.at(sx, sy), large.at(kShift + sx, kShift + sy)) << sx << "," << sy;
@@ -305,15 +307,15 @@ TEST(BarcodePixelsTest, HugeSymbolsStayBounded) {
 TEST(BarcodePixelsTest, InterpretationLineBelowOrAbove) {
   for (int module_width : {1, 2, 3}) {
     SCOPED_TRACE(module_width);
-    BarcodeSpec spec = linear(Symbology::kCode128, module_width, 60);
+    BarcodeSpec symbol_spec = linear(Symbology::kCode128, module_width, 60);
     Canvas bare = Canvas::blank(1000, 300);
-    ASSERT_EQ(draw_barcode(bare, 10, 20, spec, "Line 42", false).error, "");
+    ASSERT_EQ(draw_barcode(bare, 10, 20, symbol_spec, "Line 42", false).error, "");
     const Box bars = bounding_box(bare);
     ASSERT_EQ(bars.height, 60);
 
-    spec.interpretation_line = true;
+    symbol_spec.interpretation_line = true;
     Canvas below = Canvas::blank(1000, 300);
-    ASSERT_EQ(draw_barcode(below, 10, 20, spec, "Line 42", false).error, "");
+    ASSERT_EQ(draw_barcode(below, 10, 20, symbol_spec, "Line 42", false).error, "");
     const Box with_line = bounding_box(below);
     EXPECT_EQ(with_line.y, 20);
     EXPECT_GT(with_line.height, 60 + module_width);
@@ -330,9 +332,9 @@ TEST(BarcodePixelsTest, InterpretationLineBelowOrAbove) {
     EXPECT_LE(text_box.x + text_box.width, bars.x + bars.width);
 
     // Above: the text, a gap, then the bars, which end where the symbol ends.
-    spec.interpretation_above = true;
+    symbol_spec.interpretation_above = true;
     Canvas above = Canvas::blank(1000, 300);
-    ASSERT_EQ(draw_barcode(above, 10, 20, spec, "Line 42", false).error, "");
+    ASSERT_EQ(draw_barcode(above, 10, 20, symbol_spec, "Line 42", false).error, "");
     const Box above_box = bounding_box(above);
     const int bars_top = above_box.y + above_box.height - 60;
     EXPECT_GT(bars_top, 20 + module_width + 5 * module_width);
@@ -349,12 +351,12 @@ TEST(BarcodePixelsTest, InterpretationLineBelowOrAbove) {
 TEST(BarcodePixelsTest, MaxiCodeHasItsFixedSize) {
   for (int dpi : {203, 300, 600}) {
     SCOPED_TRACE(dpi);
-    BarcodeSpec spec;
-    spec.symbology = Symbology::kMaxiCode;
-    spec.maxicode_mode = 4;
-    spec.dpi = dpi;
+    BarcodeSpec symbol_spec;
+    symbol_spec.symbology = Symbology::kMaxiCode;
+    symbol_spec.maxicode_mode = 4;
+    symbol_spec.dpi = dpi;
     Canvas canvas = Canvas::blank(1000, 1000);
-    ASSERT_EQ(draw_barcode(canvas, 0, 0, spec, "size", false).error, "");
+    ASSERT_EQ(draw_barcode(canvas, 0, 0, symbol_spec, "size", false).error, "");
     const Box box = bounding_box(canvas);
     EXPECT_NEAR(box.width * 1000 / dpi, 1110, 35);
     EXPECT_NEAR(box.height * 1000 / dpi, 1060, 35);
@@ -370,7 +372,7 @@ TEST(BarcodePixelsTest, DataThatCannotBeEncodedDrawsNothing) {
     bool drawn;
     const char* reason;  ///< part of the error when not drawn
   };
-  BarcodeSpec spec;
+  BarcodeSpec symbol_spec;
   const Case cases[] = {
       {Symbology::kEan13, "12345678901A", false, "Invalid character"},
       {Symbology::kEan13, "123456789012", true, ""},
@@ -389,10 +391,10 @@ TEST(BarcodePixelsTest, DataThatCannotBeEncodedDrawsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << static_cast<int>(c.symbology) << " " << c.data.size() << " bytes");
-    spec.symbology = c.symbology;
-    spec.magnification = 1;
+    symbol_spec.symbology = c.symbology;
+    symbol_spec.magnification = 1;
     Canvas canvas = Canvas::blank(800, 400);
-    const BarcodeResult result = draw_barcode(canvas, 10, 10, spec, c.data, false);
+    const BarcodeResult result = draw_barcode(canvas, 10, 10, symbol_spec, c.data, false);
     if (c.drawn) {
       EXPECT_EQ(result.error, "");
       EXPECT_GT(bounding_box(canvas).width, 0);
