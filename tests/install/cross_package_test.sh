@@ -146,7 +146,7 @@ grep -qxF '    ~HS\n' "$work/report" || fail "the report lacks the command: $(ca
 
 for try in 1 2 3 4 5 6 7 8; do
   own_network_example "$examples" "$try"
-  simulate "$work/stdout" "$work/report" "$work/network.scenario" -- "$binary" -f sample-label.zpl --ip "$address"
+  simulate "$work/stdout" "$work/report" "$work/own.scenario" -- "$binary" -f sample-label.zpl --ip "$address"
   [ "$status" -eq 125 ] && address_taken "$work/report" || break
 done
 [ "$status" -eq 0 ] || fail "the network example gave status $status: $(cat "$work/stdout" "$work/report")"

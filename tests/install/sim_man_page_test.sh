@@ -46,7 +46,13 @@ sed -i -e 's/\\-/-/g' -e 's/\\(dq/"/g' -e 's/\\(rs/\\/g' -e "s/\\\\(aq/'/g" "$wo
 mapfile -t examples < <(ls "$work"/*.scenario)
 ((${#examples[@]} >= 2)) || fail "the page has ${#examples[@]} example scenarios"
 for example in "${examples[@]}"; do
-  "$sim" "$example" -- true >/dev/null 2>"$work/err" ||
+  for try in 1 2 3 4 5 6 7 8; do
+    own_scenario "$example" "$try"
+    status=0
+    "$sim" "$work/own.scenario" -- true >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 125 ] && address_taken "$work/err" || break
+  done
+  [ "$status" -eq 0 ] ||
     fail "the simulator refused the example"$'\n'"$(cat "$example")"$'\n'"$(cat "$work/err")"
 done
 echo "tagpush-sim man page: no warning; ${#words[@]} words of the format, statuses ${statuses[*]}, ${#examples[@]} examples"

@@ -75,7 +75,7 @@ grep -Fq '    ^FO50,50^FDtagpush sample label^FS\n' "$work/report" || fail "repo
 for try in 1 2 3 4 5 6 7 8; do
   own_network_example "$examples" "$try"
   status=0
-  (cd "$examples" && "$sim" "$work/network.scenario" -- "$tagpush" -f sample-label.zpl --ip "$address") \
+  (cd "$examples" && "$sim" "$work/own.scenario" -- "$tagpush" -f sample-label.zpl --ip "$address") \
     >"$work/out.txt" 2>"$work/report" || status=$?
   [ "$status" -eq 125 ] && address_taken "$work/report" || break
 done

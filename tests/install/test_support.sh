@@ -1,7 +1,7 @@
 # Sourced by the install tests. Gives them a temporary folder, $work, removed when the test exits;
 # `fail MESSAGE`, which ends the test (its line names $fail_context when a test sets one);
 # `render_man_page PAGE`, which sets $text to the page as plain text; `run_lintian`; and
-# `own_network_example`.
+# `own_scenario` and `own_network_example`, with `address_taken`.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -30,18 +30,28 @@ run_lintian() {
     >"$report" 2>&1
 }
 
-# own_network_example EXAMPLES TRY: writes $work/network.scenario, the network example of the
-# folder EXAMPLES with its printer moved to a loopback address of this test's own, and sets
-# $address to it. Two runs at once (two users, two clones) would otherwise meet at the example's
-# one address; TRY (1, 2, ...) gives the next address when another program holds this one. The
-# addresses are spread by process id, as the simulator spreads its own.
+# own_scenario SCENARIO TRY: writes $work/own.scenario, SCENARIO with each of its network
+# printers moved to a loopback address of this test's own, and sets $address to the first. Two runs
+# at once (two users, two clones) would otherwise meet at the fixed addresses of the examples; TRY
+# (1, 2, ...) gives other addresses when another program holds one. The addresses are spread by
+# process id, as the simulator spreads its own (this test's from the 32nd of its process's share).
+own_scenario() {
+  awk -v base=$((($$ * 64 + 28 + $2 * 4) % (250 * 250 * 250))) '
+    /^network-printer / {
+      n = (base + moved++) % (250 * 250 * 250)
+      $0 = sprintf("network-printer 127.%d.%d.%d", int(n / 62500) + 1, int(n / 250) % 250 + 1, n % 250 + 1)
+    }
+    { print }
+  ' "$1" >"$work/own.scenario"
+  address=$(sed -n 's/^network-printer //p' "$work/own.scenario" | head -1)
+}
+
+# own_network_example EXAMPLES TRY: the same for the network example of the folder EXAMPLES,
+# which must have its printer there.
 own_network_example() {
-  local n=$((($$ * 64 + 32 + $2) % (250 * 250 * 250)))
-  address=127.$((n / 62500 + 1)).$((n / 250 % 250 + 1)).$((n % 250 + 1))
-  sed "s/^network-printer 127\.0\.0\.77\$/network-printer $address/" "$1/demo-network.scenario" \
-    >"$work/network.scenario"
-  grep -qx "network-printer $address" "$work/network.scenario" ||
-    fail "the network example names no printer at 127.0.0.77: $(cat "$1/demo-network.scenario")"
+  own_scenario "$1/demo-network.scenario" "$2"
+  grep -qx "network-printer $address" "$work/own.scenario" ||
+    fail "the network example names no network printer: $(cat "$1/demo-network.scenario")"
 }
 
 # Whether a simulator's report in REPORT says that the scenario's address is held by another
