@@ -144,11 +144,10 @@ printf 'Sent to printer: KV-4817R Label Printer, Serial=K4817R000123W\n%s\r\n%s\
 cmp -s "$work/stdout" "$work/expected" || fail "tagpush printed the reply: $(cat -A "$work/stdout")"
 grep -qxF '    ~HS\n' "$work/report" || fail "the report lacks the command: $(cat "$work/report")"
 
-for try in 1 2 3 4 5 6 7 8; do
-  own_network_example "$examples" "$try"
+network_example() {
   simulate "$work/stdout" "$work/report" "$work/own.scenario" -- "$binary" -f sample-label.zpl --ip "$address"
-  [ "$status" -eq 125 ] && address_taken "$work/report" || break
-done
+}
+with_own_addresses "$examples/demo-network.scenario" "$work/report" network_example
 [ "$status" -eq 0 ] || fail "the network example gave status $status: $(cat "$work/stdout" "$work/report")"
 grep -qF "Serial=K4817R000777W" "$work/stdout" || fail "tagpush printed: $(cat "$work/stdout")"
 grep -qF "connection 2: received $size bytes:" "$work/report" || fail "the report: $(cat "$work/report")"

@@ -45,13 +45,11 @@ awk -v dir="$work" '
 sed -i -e 's/\\-/-/g' -e 's/\\(dq/"/g' -e 's/\\(rs/\\/g' -e "s/\\\\(aq/'/g" "$work"/*.scenario
 mapfile -t examples < <(ls "$work"/*.scenario)
 ((${#examples[@]} >= 2)) || fail "the page has ${#examples[@]} example scenarios"
+attach() {
+  "$sim" "$work/own.scenario" -- true >/dev/null 2>"$work/err"
+}
 for example in "${examples[@]}"; do
-  for try in 1 2 3 4 5 6 7 8; do
-    own_scenario "$example" "$try"
-    status=0
-    "$sim" "$work/own.scenario" -- true >/dev/null 2>"$work/err" || status=$?
-    [ "$status" -eq 125 ] && address_taken "$work/err" || break
-  done
+  with_own_addresses "$example" "$work/err" attach
   [ "$status" -eq 0 ] ||
     fail "the simulator refused the example"$'\n'"$(cat "$example")"$'\n'"$(cat "$work/err")"
 done

@@ -72,13 +72,11 @@ grep -q "^--- tagpush-sim: the command exited with status 0$" "$work/report" || 
 grep -Fq "received $size bytes in 1 transfer of $size bytes:" "$work/report" || fail "report: $(cat "$work/report")"
 grep -Fq '    ^FO50,50^FDtagpush sample label^FS\n' "$work/report" || fail "report: $(cat "$work/report")"
 
-for try in 1 2 3 4 5 6 7 8; do
-  own_network_example "$examples" "$try"
-  status=0
+network_example() {
   (cd "$examples" && "$sim" "$work/own.scenario" -- "$tagpush" -f sample-label.zpl --ip "$address") \
-    >"$work/out.txt" 2>"$work/report" || status=$?
-  [ "$status" -eq 125 ] && address_taken "$work/report" || break
-done
+    >"$work/out.txt" 2>"$work/report"
+}
+with_own_addresses "$examples/demo-network.scenario" "$work/report" network_example
 [ "$status" -eq 0 ] || fail "the network example failed ($status): $(cat "$work/out.txt" "$work/report")"
 grep -Fq "Serial=K4817R000777W" "$work/out.txt" || fail "tagpush printed: $(cat "$work/out.txt")"
 grep -Fq "connection 2: received $size bytes:" "$work/report" || fail "report: $(cat "$work/report")"

@@ -1,7 +1,7 @@
 # Sourced by the install tests. Gives them a temporary folder, $work, removed when the test exits;
 # `fail MESSAGE`, which ends the test (its line names $fail_context when a test sets one);
 # `render_man_page PAGE`, which sets $text to the page as plain text; `run_lintian`; and
-# `own_scenario` and `own_network_example`, with `address_taken`.
+# `own_scenario` and `with_own_addresses`, which run a scenario at addresses of the test's own.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -46,16 +46,22 @@ own_scenario() {
   address=$(sed -n 's/^network-printer //p' "$work/own.scenario" | head -1)
 }
 
-# own_network_example EXAMPLES TRY: the same for the network example of the folder EXAMPLES,
-# which must have its printer there.
-own_network_example() {
-  own_scenario "$1/demo-network.scenario" "$2"
-  grep -qx "network-printer $address" "$work/own.scenario" ||
-    fail "the network example names no network printer: $(cat "$1/demo-network.scenario")"
-}
-
 # Whether a simulator's report in REPORT says that the scenario's address is held by another
 # program: the one refusal that a new address mends.
 address_taken() {
   grep -q "^tagpush-sim: net printer: port 9100 of .* is taken$" "$1"
+}
+
+# with_own_addresses SCENARIO REPORT COMMAND...: runs COMMAND, which reads $work/own.scenario and
+# $address, after own_scenario SCENARIO; and again at the next addresses (8 tries) while its status
+# is 125 and REPORT says that an address was taken. Sets $status to COMMAND's.
+with_own_addresses() {
+  local scenario=$1 report=$2 try
+  shift 2
+  for try in 1 2 3 4 5 6 7 8; do
+    own_scenario "$scenario" "$try"
+    status=0
+    "$@" || status=$?
+    [ "$status" -eq 125 ] && address_taken "$report" || return 0
+  done
 }
